@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/Extended.h"
+
+// Mivon slots are numbered 1..48; every per-slot array is indexed by slot number and entry 0 is unused.
+inline constexpr int MaxSlots = 48;
+using SlotValues = std::array<Extended, MaxSlots + 1>;
+using SlotFlags = std::array<FlagByte, MaxSlots + 1>;
+
+// The in-memory image of one configuration file record (byte layout: persistence/MivonFileRecord.h).
+struct MivonFileRecord {
+    Extended AnnDistance = 0;
+    Extended Dt = 0;
+    FlagByte AnnOn = 0;
+    std::array<std::uint8_t, 3> Reserved{};
+    SlotValues A{}, B{}, X{}, Y{}, Z{}, V{}, U{}, W{};
+    SlotFlags Gravon{};
+};
+
+// The one simulation state of the process.
+struct SimState {
+    bool Stopped = false;
+    bool SpiralMode = false;
+    std::int32_t StepCount = 0;
+    std::string StartName;
+    std::string ConfigName;
+    SlotValues ViewX{}, ViewY{}, ViewZ{};
+    std::int32_t SlotCount = 0;
+    Extended AnnDistance = 0;
+    Extended Dt = 0;
+    FlagByte AnnOn = 0;
+    SlotValues A{}, B{};
+    SlotValues X{}, XNew{}, Y{}, YNew{}, Z{}, ZNew{};
+    SlotValues V{}, VNew{}, U{}, UNew{}, W{}, WNew{};
+    SlotFlags Gravon{};
+    MivonFileRecord FileRec{};
+    bool ShowTime = false;
+};
+
+// The process-wide instance that the windows and the batch tool work on. Library operations take
+// the state as a parameter so that tests can use states of their own.
+extern SimState Sim;
+
+// Copies slot k's shown position and velocity into its working copies and its display point.
+void SyncSlot(SimState& sim, int k);
+
+// Number of slots the loops of the program visit: SlotCount, never beyond the table.
+inline int SlotsInUse(const SimState& sim) {
+    return sim.SlotCount < 0 ? 0 : (sim.SlotCount > MaxSlots ? MaxSlots : sim.SlotCount);
+}

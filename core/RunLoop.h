@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/Global.h"
+#include "core/Laws.h"
+
+// Why a step was refused: it would have made a working value of a live mivon non-finite.
+struct StepFault {
+    enum class Kind { Coincident, Overflow };
+    Kind kind = Kind::Overflow;
+    std::int32_t step = 0;  // the number the refused step would have had
+    int first = 0;          // Coincident: the two slots at one place; Overflow: the first slot hit
+    int second = 0;
+    std::string Message() const;
+};
+
+// One step of a run: integrate every live mivon, commit, annihilate. StepCount is not touched.
+// A step that would leave any working value of a live mivon non-finite is not committed: the
+// state stays exactly as it was and the fault says why.
+std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, std::int32_t stepNumber);
+
+// What a run needs from whoever drives it (the main window, the batch tool, a test).
+class RunHooks {
+public:
+    virtual ~RunHooks() = default;
+    // The law in force for the next step.
+    virtual LawKind SelectedLaw() = 0;
+    // After StepCount was set: time label, drawing, listing.
+    virtual void StepDone(SimState& sim) = 0;
+    // Lets pending events run; this is where a stop request arrives.
+    virtual void PumpEvents(SimState& sim) = 0;
+};
+
+// Runs steps from startCount until Stopped is found true after a step's event pump.
+// A refused step sets Stopped and ends the run with its fault; the state is the last good one.
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, std::int32_t startCount);

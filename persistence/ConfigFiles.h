@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/Global.h"
+
+// Outcome of a file operation. A failure carries the message the error box shows
+// ("File not found", "Read beyond end of file", "Disk full", "I/O error 5", ...), without full stop.
+struct FileStatus {
+    enum class Failure { None, Open, Read, Write };
+    Failure failure = Failure::None;
+    std::string message;
+    bool Ok() const { return failure == Failure::None; }
+};
+
+// The message of a failed file operation for an operating-system error number.
+std::string FileErrorMessage(int errorNumber);
+
+// Replaces the file at path by one holding exactly bytes. The new content goes to a temporary file
+// beside the target, which is renamed over it only once completely written: on failure the old
+// file is intact.
+FileStatus WriteFileSafely(const std::string& path, std::string_view bytes);
+
+// Reads the first record of the file at path into sim.FileRec. Failure::Open when the file cannot
+// be opened; Failure::Read when it holds fewer than 3912 bytes ("Read beyond end of file").
+// On failure sim.FileRec and the state are unchanged.
+FileStatus ReadConfigFile(SimState& sim, const std::string& path);
+
+// SnapshotToRecord, then replaces the file at path by one holding sim.FileRec.
+FileStatus WriteConfigFile(SimState& sim, const std::string& path);
+
+// The start file names the configuration to reopen. Failure::Open means there is no start file;
+// otherwise firstLine is the text up to the first line break (possibly empty).
+FileStatus ReadStartFile(const std::string& startPath, std::string& firstLine);
+
+// StartName := ConfigName, then the start file holds exactly StartName, with no line break.
+FileStatus WriteStartFile(SimState& sim, const std::string& startPath);
+
+// The commentary file beside a configuration: the path less its last four characters, plus ".txt".
+std::string CommentFileName(const std::string& configPath);
+
+// Reads a whole text file (a commentary). Failure::Open when it cannot be opened.
+FileStatus ReadTextFile(const std::string& path, std::string& content);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// Every modal prompt of the program goes through this interface, so that tests can script the
+// answers instead of blocking on a dialog.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // A file name chosen in a file-open or file-save dialog (default extension "miv", filter
+    // "Mivons files (*.miv)"); empty when the user cancels.
+    virtual QString OpenFileName(QWidget* parent) = 0;
+    virtual QString SaveFileName(QWidget* parent) = 0;
+    // The error box: title "The Kinetarium", stop icon, the message followed by a full stop.
+    virtual void Error(QWidget* parent, const QString& message) = 0;
+    // A Yes/No question with a question icon; true for Yes.
+    virtual bool Confirm(QWidget* parent, const QString& title, const QString& question) = 0;
+    // An information box with a single OK button.
+    virtual void Information(QWidget* parent, const QString& title, const QString& message) = 0;
+    // Shows a dialog modally (the editor, the about box); returns its result code.
+    virtual int ShowModal(QDialog& dialog) = 0;
+};
+
+// The real dialogs.
+class QtPrompts : public Prompts {
+public:
+    QString OpenFileName(QWidget* parent) override;
+    QString SaveFileName(QWidget* parent) override;
+    void Error(QWidget* parent, const QString& message) override;
+    bool Confirm(QWidget* parent, const QString& title, const QString& question) override;
+    void Information(QWidget* parent, const QString& title, const QString& message) override;
+    int ShowModal(QDialog& dialog) override;
+};
+
+// The error box adds a full stop to a message that does not already end in one.
+QString WithFullStop(const QString& message);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "core/Global.h"
+#include "view/ViewState.h"
+
+// Rx(first) * Ry(second) * Rz(third) into view.RotMatrix.
+void BuildRotMatrix(ViewState& view, Extended first, Extended second, Extended third);
+
+// Pixel of a rotated point from its first and third coordinates; halves round to even, and values
+// beyond the 32-bit range are clamped.
+std::pair<std::int32_t, std::int32_t> ProjectPoint(const ViewState& view, Extended rx, Extended rz);
+
+// Rotates the display points of the live slots by RotMatrix without changing them and projects
+// them into ScreenX/ScreenY; other slots keep their old screen values.
+void ProjectMivons(const SimState& sim, ViewState& view);
+
+// Rotates display points 1..count in place by RotMatrix and projects them (the spiral image).
+void RotateFigure(SimState& sim, ViewState& view, int count);
+
+// Centre of the picture: half the window's outer width and half the drawing area's height,
+// halves to even.
+void SetCenter(ViewState& view, int outerWidth, int drawingHeight);
