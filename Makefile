@@ -31,7 +31,7 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
 
 bench: build
-	./$(BUILD_DIR)/bench/kinetarium-bench
+	./$(BUILD_DIR)/bench/kinetarium-bench && QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/kinetarium-window-bench
 
 clean:
 	rm -rf $(BUILD_DIR)
