@@ -1,1 +1,3 @@
-// to be written
+#include "view/ViewState.h"
+
+ViewState View;
