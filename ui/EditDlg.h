@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "core/Extended.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class Prompts;
+
+// The mivon editor: global parameters and the values of every slot of the one simulation state,
+// slot by slot, with a grid of all slots. Created once; keeps its control states between showings.
+class TEditDlg : public QDialog {
+    Q_OBJECT
+public:
+    TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent = nullptr);
+
+    // Rewrites every cell of the grid from the state and EditVelocities.
+    void FillEditorGrid();
+    // Brings the boxes back to slot 1 and the stored values; runs whenever the window system
+    // paints the dialog (first showing, uncovering).
+    void FormPaint();
+    void MivonsTableDblClick();
+    // Row r (1..48) of the grid is about to become the selected one.
+    void MivonsTableSelectCell(int row);
+    void SubmitClick();
+    void OKBtnClick();
+    void SaveasClick();
+
+    // The text of grid cell (column, row), row 0 and column 0 being the fixed headers.
+    QString CellText(int column, int row) const;
+    bool EditVelocities() const { return editVelocities_; }
+
+    QLabel* LGlob;
+    QLabel* Label16;
+    QLabel* Label15;
+    QLineEdit* EditDT;
+    QLabel* Label17;
+    QLineEdit* EditAnn;
+    QCheckBox* YesAnn;
+    QLabel* PotentialVe;
+    QLabel* PotentialVp;
+    QLabel* PotentialVse;
+    QLabel* PotentialVsp;
+    QLabel* Label14;
+    QLabel* Label18;
+    QLabel* Label13;
+    QLineEdit* EditFileName;
+    QLabel* Label12;
+    QLabel* NumberOfMivon;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* EditA;
+    QLabel* Label3;
+    QLineEdit* EditB;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLineEdit* EditX;
+    QLabel* Label6;
+    QLineEdit* EditY;
+    QLabel* Label7;
+    QLineEdit* EditZ;
+    QLabel* Label8;
+    QLabel* Label9;
+    QLineEdit* EditV;
+    QLabel* Label10;
+    QLineEdit* EditU;
+    QLabel* Label11;
+    QLineEdit* EditW;
+    QCheckBox* MivTrue;
+    QPushButton* Submit;
+    QPushButton* Saveas;
+    QTableWidget* MivonsTable;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QFrame* Bevel1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Reads one box; on failure shows the error box and gives false.
+    bool ReadBox(QLineEdit* box, Extended& target);
+    // Dt, AnnDistance and AnnOn from their boxes, as OK and Save As store them before writing.
+    bool ReadGlobals();
+    void ShowSlot(int slot);
+
+    Prompts& prompts_;
+    QString startFilePath_;
+    bool editVelocities_ = false;
+    QLabel* cornerCell_ = nullptr;
+    QLineEdit* numericBoxes_[10] = {};
+};
