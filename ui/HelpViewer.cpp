@@ -8,10 +8,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
-constexpr const char* HelpFileProperty = "kinetariumHelpFile";
-}
-
 HelpViewer::HelpViewer(QWidget* parent) : QDialog(parent) {
     setObjectName("HelpViewer");
     setModal(false);
@@ -62,20 +58,10 @@ void HelpViewer::ShowContents(const QString& helpFile) {
     Browser->setSource(QUrl::fromLocalFile(shownPage_));
 }
 
-QString ApplicationHelpFile() {
-    return QCoreApplication::instance() ? QCoreApplication::instance()->property(HelpFileProperty).toString()
-                                        : QString();
-}
-
-void SetApplicationHelpFile(const QString& helpFile) {
-    if (QCoreApplication::instance()) QCoreApplication::instance()->setProperty(HelpFileProperty, helpFile);
-}
-
 HelpViewer* ShowHelpContents(QWidget* owner, const QString& helpFile) {
-    SetApplicationHelpFile(helpFile);
     auto* viewer = owner ? owner->findChild<HelpViewer*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     if (!viewer) viewer = new HelpViewer(owner);
-    viewer->ShowContents(ApplicationHelpFile());
+    viewer->ShowContents(helpFile);
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

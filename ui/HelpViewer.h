@@ -30,10 +30,6 @@ private:
     QString shownPage_;
 };
 
-// The application-wide help file name: empty at start, set by the help commands, kept for the run.
-QString ApplicationHelpFile();
-void SetApplicationHelpFile(const QString& helpFile);
-
-// Sets the help file and shows its contents in the owner's help window, which is created the first
-// time and reused afterwards. Returns that window; the caller does not wait for it.
+// Shows the contents of the help file in the owner's help window, which is created the first time
+// and reused afterwards. Returns that window; the caller does not wait for it.
 HelpViewer* ShowHelpContents(QWidget* owner, const QString& helpFile);
