@@ -14,6 +14,9 @@ void Redraw(Scene& scene) {
     RedrawView(scene.sim, scene.view, scene.canvas, scene.area);
 }
 
+// One press of a zoom button moves the scale by this many scale steps.
+constexpr Extended ZoomSteps = 3;
+
 struct TrackStep {
     Extended angle, scale;
 };
@@ -101,14 +104,14 @@ void ZoomOut(Scene& scene) {
     ViewState& view = scene.view;
     // Below nine steps the scale is divided by the step, not reduced by it.
     if (view.Scale >= 9 * view.ScaleStep)
-        view.Scale = view.Scale - 3 * view.ScaleStep;
+        view.Scale = view.Scale - ZoomSteps * view.ScaleStep;
     else
         view.Scale = view.Scale / view.ScaleStep;
     Redraw(scene);
 }
 
 void ZoomIn(Scene& scene) {
-    scene.view.Scale = scene.view.Scale + 3 * scene.view.ScaleStep;
+    scene.view.Scale = scene.view.Scale + ZoomSteps * scene.view.ScaleStep;
     Redraw(scene);
 }
 
