@@ -1,1 +1,126 @@
-// to be written
+#include "core/RunLoop.h"
+
+#include <cmath>
+#include <cstdint>
+
+std::string StepFault::Message() const {
+    std::string text = "Step " + std::to_string(step) + ": ";
+    if (kind == Kind::Coincident)
+        return text + "mivons " + std::to_string(first) + " and " + std::to_string(second) +
+               " are at one place";
+    return text + "the motion of mivon " + std::to_string(first) + " is no longer finite (overflow)";
+}
+
+namespace {
+
+// Why a step went non-finite: two live mivons at one place make every law divide zero by zero;
+// anything else is an overflow (or a value that was not finite to begin with).
+StepFault DescribeFault(const SimState& sim, LawKind law, std::int32_t stepNumber, int firstBad) {
+    StepFault fault;
+    fault.step = stepNumber;
+    const int n = SlotsInUse(sim);
+    if (law != LawKind::AcceleratZero) {
+        for (int i = 1; i <= n; ++i) {
+            if (!sim.Gravon[i]) continue;
+            for (int j = i + 1; j <= n; ++j) {
+                if (!sim.Gravon[j]) continue;
+                const Extended dx = sim.X[i] - sim.X[j];
+                const Extended dy = sim.Y[i] - sim.Y[j];
+                const Extended dz = sim.Z[i] - sim.Z[j];
+                if ((dx * dx + dy * dy) + dz * dz == 0) {
+                    fault.kind = StepFault::Kind::Coincident;
+                    fault.first = i;
+                    fault.second = j;
+                    return fault;
+                }
+            }
+        }
+    }
+    fault.kind = StepFault::Kind::Overflow;
+    fault.first = firstBad;
+    return fault;
+}
+
+struct WorkingValues {
+    SlotValues V{}, X{}, U{}, Y{}, W{}, Z{};
+};
+
+}  // namespace
+
+std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, std::int32_t stepNumber) {
+    const int n = SlotsInUse(sim);
+    Accelerations acc;
+    ComputeAccelerations(sim, law, acc);
+
+    // The new working values go into locals first: a step that would leave any of them
+    // non-finite is refused and must leave the state untouched.
+    WorkingValues next;
+    int firstBad = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (!sim.Gravon[i]) continue;
+        next.V[i] = sim.VNew[i] + (acc.X[i] * sim.Dt);
+        next.X[i] = sim.XNew[i] + (next.V[i] * sim.Dt);
+        next.U[i] = sim.UNew[i] + (acc.Y[i] * sim.Dt);
+        next.Y[i] = sim.YNew[i] + (next.U[i] * sim.Dt);
+        next.W[i] = sim.WNew[i] + (acc.Z[i] * sim.Dt);
+        next.Z[i] = sim.ZNew[i] + (next.W[i] * sim.Dt);
+        const bool finite = std::isfinite(next.V[i]) && std::isfinite(next.X[i]) &&
+                            std::isfinite(next.U[i]) && std::isfinite(next.Y[i]) &&
+                            std::isfinite(next.W[i]) && std::isfinite(next.Z[i]);
+        if (!finite && firstBad == 0) firstBad = i;
+    }
+    if (firstBad != 0) return DescribeFault(sim, law, stepNumber, firstBad);
+
+    for (int i = 1; i <= n; ++i) {
+        if (!sim.Gravon[i]) continue;
+        sim.VNew[i] = next.V[i];
+        sim.XNew[i] = next.X[i];
+        sim.UNew[i] = next.U[i];
+        sim.YNew[i] = next.Y[i];
+        sim.WNew[i] = next.W[i];
+        sim.ZNew[i] = next.Z[i];
+        sim.X[i] = sim.XNew[i];
+        sim.V[i] = sim.VNew[i];
+        sim.Y[i] = sim.YNew[i];
+        sim.U[i] = sim.UNew[i];
+        sim.Z[i] = sim.ZNew[i];
+        sim.W[i] = sim.WNew[i];
+        sim.ViewX[i] = sim.XNew[i];
+        sim.ViewY[i] = sim.YNew[i];
+        sim.ViewZ[i] = sim.ZNew[i];
+    }
+
+    if (!sim.AnnOn) return std::nullopt;
+    // Flags are tested afresh for every pair, so each mivon goes with at most one partner and
+    // pairs form greedily in slot order. Equal parameters means a difference of exactly 0, and
+    // closeness is a box, not a distance: strictly less than AnnDistance on each axis.
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) {
+            if (i == j || !sim.Gravon[j] || !sim.Gravon[i] || (i + j) % 2 == 0) continue;
+            if (!(sim.A[j] - sim.A[i] == 0) || !(sim.B[j] - sim.B[i] == 0)) continue;
+            if (fabsl(sim.X[j] - sim.X[i]) < sim.AnnDistance &&
+                fabsl(sim.Y[j] - sim.Y[i]) < sim.AnnDistance &&
+                fabsl(sim.Z[j] - sim.Z[i]) < sim.AnnDistance) {
+                sim.Gravon[j] = 0;
+                sim.Gravon[i] = 0;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, std::int32_t startCount) {
+    std::int32_t counter = startCount;
+    for (;;) {
+        // A 32-bit count that wraps around after its largest value instead of overflowing.
+        counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
+        if (auto fault = AdvanceOneStep(sim, hooks.SelectedLaw(), counter)) {
+            sim.Stopped = true;
+            return fault;
+        }
+        sim.StepCount = counter;
+        hooks.StepDone(sim);
+        hooks.PumpEvents(sim);
+        if (sim.Stopped) return std::nullopt;
+    }
+}
