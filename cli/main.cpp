@@ -1,1 +1,98 @@
-int main() { return 0; }
+// kinetarium-cli: long runs without drawing, for scripts and parameter sweeps. It runs the same
+// library as the window, so a run gives the same bits in both.
+
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/Commands.h"
+
+namespace {
+
+const char* const UsageHint =
+    "usage: kinetarium-cli show|run|export|import|new ARGS... (kinetarium-cli COMMAND --help for details)";
+
+const std::map<std::string, LawKind> LawNames = {
+    {"e", LawKind::EGravons},   {"p", LawKind::PGravons},       {"se", LawKind::SEGravons},
+    {"sp", LawKind::SPGravons}, {"zero", LawKind::AcceleratZero},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallInterruptHandler();
+
+    CLI::App app{"The Kinetarium batch tool: show, run, convert and create mivon configurations (.miv).",
+                 "kinetarium-cli"};
+    app.require_subcommand(1);
+    app.fallthrough(false);
+
+    std::string showFile;
+    CLI::App* show = app.add_subcommand("show", "Print a configuration as tab-separated text.");
+    show->add_option("FILE", showFile, "configuration file (.miv)")->required();
+
+    RunOptions run;
+    std::string lawName, annSwitch, dtText, annDistanceText;
+    CLI::App* runCommand = app.add_subcommand(
+        "run", "Run a configuration for a number of steps under one law and save the result.");
+    runCommand->add_option("IN", run.input, "configuration to start from (.miv)")->required();
+    runCommand->add_option("--law", lawName, "interaction law: e, p, se, sp or zero (no interaction)")
+        ->required()
+        ->check(CLI::IsMember({"e", "p", "se", "sp", "zero"}));
+    runCommand->add_option("--steps", run.steps, "number of steps, 0 or more")
+        ->required()
+        ->check(CLI::Range(0, INT_MAX));
+    CLI::Option* dtOption = runCommand->add_option("--dt", dtText, "time differential instead of the file's");
+    CLI::Option* annDistanceOption =
+        runCommand->add_option("--ann-distance", annDistanceText, "annihilation distance instead of the file's");
+    CLI::Option* annOption = runCommand->add_option("--ann", annSwitch, "annihilation on or off instead of the file's")
+                                 ->check(CLI::IsMember({"on", "off"}));
+    runCommand->add_option("-o,--output", run.output, "where to write the final configuration (.miv)")->required();
+    CLI::Option* trajectoryOption = runCommand->add_option(
+        "--trajectory", run.trajectory, "also write an extended-XYZ trajectory (.xyz) to this file");
+    runCommand->add_option("--every", run.every, "one trajectory frame every K steps (default 1)")
+        ->check(CLI::Range(1, INT_MAX))
+        ->needs(trajectoryOption);
+    runCommand->add_flag("-q,--quiet", run.quiet, "no progress bar");
+
+    std::string exportFile, exportOutput;
+    CLI::App* exportCommand = app.add_subcommand("export", "Convert a configuration to JSON, losing no bit.");
+    exportCommand->add_option("FILE", exportFile, "configuration file (.miv)")->required();
+    exportCommand->add_option("-o,--output", exportOutput, "JSON file to write (default: standard output)");
+
+    std::string importFile, importOutput;
+    CLI::App* importCommand = app.add_subcommand("import", "Convert JSON written by export back to a configuration.");
+    importCommand->add_option("IN", importFile, "JSON file")->required();
+    importCommand->add_option("-o,--output", importOutput, "configuration file to write (.miv)")->required();
+
+    std::string newFile;
+    CLI::App* newCommand = app.add_subcommand("new", "Write the easy square: four mivons at rest.");
+    newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) return app.exit(error);  // --help
+        std::fprintf(stderr, "kinetarium-cli: %s\n%s\n", error.what(), UsageHint);
+        return ExitUsage;
+    }
+
+    if (show->parsed()) return ShowCommand(showFile);
+    if (runCommand->parsed()) {
+        run.law = LawNames.at(lawName);
+        if (dtOption->count() > 0) run.dt = dtText;
+        if (annDistanceOption->count() > 0) run.annDistance = annDistanceText;
+        if (annOption->count() > 0) run.annOn = annSwitch == "on";
+        const int result = RunCommand(run);
+        if (result == ExitUsage) std::fprintf(stderr, "%s\n", UsageHint);
+        return result;
+    }
+    if (exportCommand->parsed()) return ExportCommand(exportFile, exportOutput);
+    if (importCommand->parsed()) return ImportCommand(importFile, importOutput);
+    if (newCommand->parsed()) return NewCommand(newFile);
+    std::fprintf(stderr, "%s\n", UsageHint);
+    return ExitUsage;
+}

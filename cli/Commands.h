@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/Laws.h"
+
+// Exit codes of the batch tool.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFileError = 1;
+inline constexpr int ExitUsage = 2;
+inline constexpr int ExitStepRefused = 3;
+inline constexpr int ExitInterrupted = 130;
+
+struct RunOptions {
+    std::string input;
+    std::string output;
+    LawKind law = LawKind::EGravons;
+    std::int32_t steps = 0;
+    std::optional<std::string> dt;           // texts as typed, read with the full stop
+    std::optional<std::string> annDistance;
+    std::optional<bool> annOn;
+    std::string trajectory;                  // empty: none
+    std::int32_t every = 1;
+    bool quiet = false;
+};
+
+// Each command prints its own messages on stderr and returns the exit code.
+int ShowCommand(const std::string& path);
+int RunCommand(const RunOptions& options);
+int ExportCommand(const std::string& path, const std::string& output);  // output empty: stdout
+int ImportCommand(const std::string& path, const std::string& output);
+int NewCommand(const std::string& output);
+
+// Ctrl+C: the handler only sets a flag; a run checks it in its event pump and stops there.
+void InstallInterruptHandler();

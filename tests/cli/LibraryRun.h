@@ -1,0 +1,62 @@
+#pragma once
+
+// The library's own run of a start record, as the window would do it: the reference the batch
+// tool must equal byte for byte.
+
+#include <memory>
+#include <optional>
+
+#include "CliHarness.h"
+#include "core/RunLoop.h"
+#include "persistence/MivonFileRecord.h"
+
+namespace clitest {
+
+struct LibraryOverrides {
+    std::optional<Extended> dt;
+    std::optional<Extended> annDistance;
+    std::optional<std::uint8_t> annOn;
+};
+
+class StopAfter : public RunHooks {
+public:
+    StopAfter(LawKind law, std::int32_t last) : law_(law), last_(last) {}
+    LawKind SelectedLaw() override { return law_; }
+    void StepDone(SimState&) override {}
+    void PumpEvents(SimState& sim) override {
+        if (sim.StepCount >= last_) sim.Stopped = true;
+    }
+
+private:
+    LawKind law_;
+    std::int32_t last_;
+};
+
+struct LibraryResult {
+    RecordBytes bytes{};
+    std::optional<StepFault> fault;
+    std::int32_t stepCount = 0;
+};
+
+inline LibraryResult RunInLibrary(const RawRecord& start, LawKind law, std::int32_t steps,
+                                  const LibraryOverrides& overrides = {}) {
+    auto sim = std::make_unique<SimState>();
+    sim->SlotCount = MaxSlots;
+    sim->FileRec = DecodeRecord(start.Bytes());
+    LoadFromRecord(*sim);
+    if (overrides.dt) sim->Dt = *overrides.dt;
+    if (overrides.annDistance) sim->AnnDistance = *overrides.annDistance;
+    if (overrides.annOn) sim->AnnOn = *overrides.annOn;
+    LibraryResult result;
+    if (steps > 0) {
+        StopAfter hooks(law, steps);
+        sim->Stopped = false;
+        result.fault = RunLoop(*sim, hooks, 0);
+    }
+    result.stepCount = sim->StepCount;
+    SnapshotToRecord(*sim);
+    result.bytes = EncodeRecord(sim->FileRec);
+    return result;
+}
+
+}  // namespace clitest
