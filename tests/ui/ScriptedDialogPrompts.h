@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "ui/Prompts.h"
+
+// Prompts whose answers the test scripts beforehand and whose questions it records afterwards.
+// A file dialog with no scripted answer is cancelled; a question with no scripted answer is
+// answered No; ShowModal without a script rejects the dialog.
+class ScriptedDialogPrompts : public Prompts {
+public:
+    QStringList openAnswers;
+    QStringList saveAnswers;
+    QList<bool> confirmAnswers;
+    std::function<int(QDialog&)> modalScript;
+
+    int openAsked = 0;
+    int saveAsked = 0;
+    QStringList errors;         // messages as the error box got them
+    QStringList confirmations;  // "title|question"
+    QStringList informations;   // "title|message"
+    QList<QDialog*> modalShown;
+
+    QString OpenFileName(QWidget*) override {
+        ++openAsked;
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+    QString SaveFileName(QWidget*) override {
+        ++saveAsked;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+    void Error(QWidget*, const QString& message) override { errors << message; }
+    bool Confirm(QWidget*, const QString& title, const QString& question) override {
+        confirmations << title + "|" + question;
+        return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
+    }
+    void Information(QWidget*, const QString& title, const QString& message) override {
+        informations << title + "|" + message;
+    }
+    int ShowModal(QDialog& dialog) override {
+        modalShown << &dialog;
+        return modalScript ? modalScript(dialog) : int(QDialog::Rejected);
+    }
+};
