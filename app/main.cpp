@@ -1,11 +1,18 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QStandardPaths>
+
+#include "ui/MainForm.h"
+#include "ui/Prompts.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("The Kinetarium");
-    QMainWindow window;
-    window.setWindowTitle("The Kinetarium");
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("The Kinetarium"));
+
+    QtPrompts prompts;
+    // The start file lives in the program's own folder of the user's configuration directory.
+    const QString startFile =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Start.048");
+    TMainForm mainForm(prompts, startFile);
+    mainForm.show();
     return QApplication::exec();
 }
