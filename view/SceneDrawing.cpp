@@ -1,5 +1,8 @@
 #include "view/SceneDrawing.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "view/Camera.h"
@@ -26,6 +29,12 @@ bool IsWhiteEdge(int from, int to) {
     return (from == 2 && to == 10) || (from == 10 && to == 16);
 }
 
+// The number beside a mivon; a pixel clamped to the edge of the 32-bit range stays there.
+int Beside(std::int32_t pixel) {
+    constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(pixel) + 2, highest));
+}
+
 void Segment(const ViewState& view, Canvas& canvas, int from, int to, Rgb pen) {
     canvas.MoveTo(view.ScreenX[from], view.ScreenY[from]);
     canvas.LineTo(view.ScreenX[to], view.ScreenY[to], pen);
@@ -47,7 +56,7 @@ void DrawMivons(const SimState& sim, ViewState& view, Canvas& canvas, DrawingAre
     if (!view.ShowNumbers) return;
     for (int i = 1; i <= slots; ++i)
         if (sim.Gravon[i])
-            canvas.TextOut(view.ScreenX[i] + 2, view.ScreenY[i] + 2, std::to_string(i), Lime);
+            canvas.TextOut(Beside(view.ScreenX[i]), Beside(view.ScreenY[i]), std::to_string(i), Lime);
 }
 
 void DrawSpiral(SimState& sim, ViewState& view, Canvas& canvas, DrawingArea area) {

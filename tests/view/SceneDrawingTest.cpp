@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -88,6 +89,18 @@ TEST_F(MivonsDrawingTest, NumbersSitTwoPixelsRightAndBelowAfterAllPixels) {
     }
     EXPECT_EQ(view.ScreenX[30], 302 + 60);
     EXPECT_LT(canvas.Last(Kind::Pixel), canvas.First(Kind::Text));
+}
+
+TEST_F(MivonsDrawingTest, NumberOfABlownUpMivonStaysAtTheEdgeOfTheRange) {
+    sim.ViewX[1] = 1e30L;
+    sim.ViewZ[1] = 1e30L;
+    view.ShowNumbers = true;
+    RecordingCanvas canvas;
+    DrawMivons(sim, view, canvas, Area);
+    const auto texts = canvas.Only(Kind::Text);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].x1, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(texts[0].y1, std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_F(MivonsDrawingTest, WithoutLiveMivonsOnlyTheClearIsDrawn) {
