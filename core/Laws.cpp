@@ -14,92 +14,99 @@ bool SameBits(Extended a, Extended b) {
     return std::memcmp(&a, &b, 10) == 0;
 }
 
+// What a pair shares, formed once for both mivons and all three axes.
+struct PairTerms {
+    Extended inv;    // E, P: 1/Power(r2, 1.5); SE, SP: 1/Power(r2, 1)
+    Extended invS2;  // SE, SP: 1/Power(s, 2)
+    Extended factor; // P: 1 - ln r; SE: s'; SP: s - s' * (ln r * r)
+    Extended toI;    // the exponential or power that carries j's B into i's sums
+    Extended toJ;    // the same with i's B, for j's sums
+};
+
+// Written in place: copying a freshly stored extended value as a block stalls the store buffer.
+template <LawKind law>
+void FormTerms(PairTerms& p, Extended r2, Extended bi, Extended bj) {
+    const Extended r = sqrtl(r2);
+    const bool sameB = SameBits(bi, bj);
+    if constexpr (law == LawKind::EGravons) {
+        p.inv = 1 / Power(r2, 1.5L);
+        p.toI = expl(-bj / r);
+        p.toJ = sameB ? p.toI : expl(-bi / r);
+    } else if constexpr (law == LawKind::PGravons) {
+        p.inv = 1 / Power(r2, 1.5L);
+        // Power(r, b / r) is exp((b / r) * ln r): the same ln r as the law's own.
+        const Extended lnr = logl(r);
+        p.factor = 1 - lnr;
+        p.toI = expl((bj / r) * lnr);
+        p.toJ = sameB ? p.toI : expl((bi / r) * lnr);
+    } else {
+        const Extended s = sinl(r * LawD) * LawC + r;
+        const Extended sd = cosl(r * LawD) * (LawC * LawD) + 1;
+        p.invS2 = 1 / Power(s, 2);
+        p.inv = 1 / Power(r2, 1);
+        if constexpr (law == LawKind::SEGravons) {
+            p.factor = sd;
+            p.toI = expl(-bj / s);
+            p.toJ = sameB ? p.toI : expl(-bi / s);
+        } else {
+            const Extended lnr = logl(r);
+            p.factor = s - sd * (lnr * r);
+            p.toI = expl((bj / s) * lnr);
+            p.toJ = sameB ? p.toI : expl((bi / s) * lnr);
+        }
+    }
+}
+
+// One partner's contribution added to a sum, in the law's operation order; d is the difference
+// along the axis, a and b the partner's parameters, toward the exponential or power of its b.
+template <LawKind law>
+Extended AddContribution(Extended sum, const PairTerms& p, Extended toward, Extended d, Extended a,
+                         Extended b) {
+    if constexpr (law == LawKind::EGravons) {
+        return sum - toward * (((d * p.inv) * a) * b);
+    } else if constexpr (law == LawKind::PGravons) {
+        return p.factor * (toward * (((d * p.inv) * a) * b)) + sum;
+    } else if constexpr (law == LawKind::SEGravons) {
+        return sum - toward * (((p.factor * (p.invS2 * (d * p.inv))) * a) * b);
+    } else {
+        return toward * (((p.factor * (p.invS2 * (d * p.inv))) * a) * b) + sum;
+    }
+}
+
 // Every pair of live mivons is visited once, as (i, j) with i before j. Slot i's sums receive j's
 // contribution now, slot j's sums receive i's; since the outer loop runs in ascending order too,
 // every sum still collects its partners in ascending slot order, as a per-axis loop would.
-// Everything that does not depend on the axis, or on which of the two is the target, is formed once;
-// each expression keeps the operation order of the law, so the bits equal a literal evaluation.
-// Power(r, e) = exp(e * ln r) is formed from the same ln r that the P and SP laws use on their own.
+// A row's transcendental terms are formed first and the sums afterwards, so that the sums are
+// not spilled around every library call.
 template <LawKind law>
 void PairSums(const SimState& sim, const int* live, int count, Accelerations& out) {
+    PairTerms row[MaxSlots];
     for (int p = 0; p < count; ++p) {
         const int i = live[p];
-        const Extended xi = sim.X[i], yi = sim.Y[i], zi = sim.Z[i];
-        const Extended ai = sim.A[i], bi = sim.B[i];
-        Extended sumXi = out.X[i], sumYi = out.Y[i], sumZi = out.Z[i];
         for (int q = p + 1; q < count; ++q) {
             const int j = live[q];
+            const Extended dx = sim.X[i] - sim.X[j], dy = sim.Y[i] - sim.Y[j], dz = sim.Z[i] - sim.Z[j];
+            FormTerms<law>(row[q], (dx * dx + dy * dy) + dz * dz, sim.B[i], sim.B[j]);
+        }
+        const Extended xi = sim.X[i], yi = sim.Y[i], zi = sim.Z[i];
+        const Extended ai = sim.A[i], bi = sim.B[i];
+        Extended sumX = out.X[i], sumY = out.Y[i], sumZ = out.Z[i];
+        for (int q = p + 1; q < count; ++q) {
+            const int j = live[q];
+            const PairTerms& t = row[q];
             const Extended aj = sim.A[j], bj = sim.B[j];
             // Both directions are subtracted as written: negating one of them would flip the
             // sign of a zero difference.
-            const Extended dxi = xi - sim.X[j], dyi = yi - sim.Y[j], dzi = zi - sim.Z[j];
-            const Extended dxj = sim.X[j] - xi, dyj = sim.Y[j] - yi, dzj = sim.Z[j] - zi;
-            const Extended r2 = (dxi * dxi + dyi * dyi) + dzi * dzi;
-            const Extended r = sqrtl(r2);
-            const bool sameB = SameBits(bi, bj);
-
-            if constexpr (law == LawKind::EGravons || law == LawKind::PGravons) {
-                const Extended inv = 1 / Power(r2, 1.5L);
-                const Extended txi = ((dxi * inv) * aj) * bj, tyi = ((dyi * inv) * aj) * bj,
-                               tzi = ((dzi * inv) * aj) * bj;
-                const Extended txj = ((dxj * inv) * ai) * bi, tyj = ((dyj * inv) * ai) * bi,
-                               tzj = ((dzj * inv) * ai) * bi;
-                if constexpr (law == LawKind::EGravons) {
-                    const Extended ej = expl(-bj / r);
-                    const Extended ei = sameB ? ej : expl(-bi / r);
-                    sumXi = sumXi - ej * txi;
-                    sumYi = sumYi - ej * tyi;
-                    sumZi = sumZi - ej * tzi;
-                    out.X[j] = out.X[j] - ei * txj;
-                    out.Y[j] = out.Y[j] - ei * tyj;
-                    out.Z[j] = out.Z[j] - ei * tzj;
-                } else {
-                    const Extended lnr = logl(r);
-                    const Extended k = 1 - lnr;
-                    const Extended pj = expl((bj / r) * lnr);
-                    const Extended pi = sameB ? pj : expl((bi / r) * lnr);
-                    sumXi = k * (pj * txi) + sumXi;
-                    sumYi = k * (pj * tyi) + sumYi;
-                    sumZi = k * (pj * tzi) + sumZi;
-                    out.X[j] = k * (pi * txj) + out.X[j];
-                    out.Y[j] = k * (pi * tyj) + out.Y[j];
-                    out.Z[j] = k * (pi * tzj) + out.Z[j];
-                }
-            } else {
-                const Extended s = sinl(r * LawD) * LawC + r;
-                const Extended sd = cosl(r * LawD) * (LawC * LawD) + 1;
-                const Extended invS2 = 1 / Power(s, 2);
-                const Extended invR2 = 1 / Power(r2, 1);
-                const Extended gxi = invS2 * (dxi * invR2), gyi = invS2 * (dyi * invR2),
-                               gzi = invS2 * (dzi * invR2);
-                const Extended gxj = invS2 * (dxj * invR2), gyj = invS2 * (dyj * invR2),
-                               gzj = invS2 * (dzj * invR2);
-                if constexpr (law == LawKind::SEGravons) {
-                    const Extended ej = expl(-bj / s);
-                    const Extended ei = sameB ? ej : expl(-bi / s);
-                    sumXi = sumXi - ej * (((sd * gxi) * aj) * bj);
-                    sumYi = sumYi - ej * (((sd * gyi) * aj) * bj);
-                    sumZi = sumZi - ej * (((sd * gzi) * aj) * bj);
-                    out.X[j] = out.X[j] - ei * (((sd * gxj) * ai) * bi);
-                    out.Y[j] = out.Y[j] - ei * (((sd * gyj) * ai) * bi);
-                    out.Z[j] = out.Z[j] - ei * (((sd * gzj) * ai) * bi);
-                } else {
-                    const Extended lnr = logl(r);
-                    const Extended k = s - sd * (lnr * r);
-                    const Extended pj = expl((bj / s) * lnr);
-                    const Extended pi = sameB ? pj : expl((bi / s) * lnr);
-                    sumXi = pj * (((k * gxi) * aj) * bj) + sumXi;
-                    sumYi = pj * (((k * gyi) * aj) * bj) + sumYi;
-                    sumZi = pj * (((k * gzi) * aj) * bj) + sumZi;
-                    out.X[j] = pi * (((k * gxj) * ai) * bi) + out.X[j];
-                    out.Y[j] = pi * (((k * gyj) * ai) * bi) + out.Y[j];
-                    out.Z[j] = pi * (((k * gzj) * ai) * bi) + out.Z[j];
-                }
-            }
+            sumX = AddContribution<law>(sumX, t, t.toI, xi - sim.X[j], aj, bj);
+            sumY = AddContribution<law>(sumY, t, t.toI, yi - sim.Y[j], aj, bj);
+            sumZ = AddContribution<law>(sumZ, t, t.toI, zi - sim.Z[j], aj, bj);
+            out.X[j] = AddContribution<law>(out.X[j], t, t.toJ, sim.X[j] - xi, ai, bi);
+            out.Y[j] = AddContribution<law>(out.Y[j], t, t.toJ, sim.Y[j] - yi, ai, bi);
+            out.Z[j] = AddContribution<law>(out.Z[j], t, t.toJ, sim.Z[j] - zi, ai, bi);
         }
-        out.X[i] = sumXi;
-        out.Y[i] = sumYi;
-        out.Z[i] = sumZi;
+        out.X[i] = sumX;
+        out.Y[i] = sumY;
+        out.Z[i] = sumZ;
     }
 }
 
