@@ -1,0 +1,546 @@
+// File, commentary, zero-velocity and figure commands of the main window, with the real editor.
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "ScriptedDialogPrompts.h"
+#include "core/Global.h"
+#include "persistence/ConfigFiles.h"
+#include "persistence/MivonFileRecord.h"
+#include "ui/AboutBox.h"
+#include "ui/EditDlg.h"
+#include "ui/MainForm.h"
+#include "view/ViewState.h"
+
+namespace {
+
+bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A configuration file whose values all derive from seed; slots 1..3 are live.
+void WriteConfig(const QString& path, int seed) {
+    SimState state;
+    state.SlotCount = MaxSlots;
+    state.Dt = seed * 0.0625L;
+    state.AnnDistance = seed * 0.5L;
+    state.AnnOn = 1;
+    for (int i = 1; i <= MaxSlots; ++i) {
+        state.A[i] = seed + i;
+        state.B[i] = seed - i;
+        state.X[i] = seed * 2 + i;
+        state.Y[i] = 0.5L * i;
+        state.Z[i] = -i;
+        state.V[i] = seed + 0.25L;
+        state.U[i] = i;
+        state.W[i] = -seed;
+        state.Gravon[i] = i <= 3 ? 1 : 0;
+    }
+    QVERIFY(WriteConfigFile(state, QFile::encodeName(path).toStdString()).Ok());
+}
+
+MivonFileRecord RecordOf(const QString& path) {
+    const QByteArray bytes = FileBytes(path);
+    RecordBytes raw{};
+    if (bytes.size() >= qsizetype(RecordSize)) std::memcpy(raw.data(), bytes.constData(), RecordSize);
+    return DecodeRecord(raw);
+}
+
+// A state that no file above produces, with every copy in step.
+void SetOldState() {
+    for (int i = 1; i <= MaxSlots; ++i) {
+        Sim.A[i] = 500 + i;
+        Sim.B[i] = 1;
+        Sim.X[i] = Sim.XNew[i] = Sim.ViewX[i] = i;
+        Sim.V[i] = Sim.VNew[i] = 3;
+        Sim.U[i] = Sim.UNew[i] = 4;
+        Sim.W[i] = Sim.WNew[i] = 5;
+        Sim.Gravon[i] = 1;
+    }
+    Sim.Dt = 0.001L;
+}
+
+}  // namespace
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedDialogPrompts> prompts_;
+    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<TEditDlg> editDlg_;
+    std::unique_ptr<TAboutBox> aboutBox_;
+    QString startFile_;
+
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+    QString StartFileText() const { return QString::fromUtf8(FileBytes(startFile_)); }
+
+    // The window as a user finds it after having worked on a configuration for a while.
+    void MivonsShownAfterSteps() {
+        SetOldState();
+        Sim.SpiralMode = false;
+        Sim.ConfigName = "/earlier/work.miv";
+        form_->FName->setText("/earlier/work.miv");
+        form_->Go->setEnabled(true);
+        form_->Null00->setEnabled(true);
+        Sim.StepCount = 7;
+        form_->LTime->setText("7");
+    }
+
+private slots:
+    void init() {
+        QLocale::setDefault(QLocale::c());
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        startFile_ = Path("Start.048");
+        WriteBytes(startFile_, "");
+        Sim = SimState{};
+        View = ViewState{};
+        prompts_ = std::make_unique<ScriptedDialogPrompts>();
+        form_ = std::make_unique<TMainForm>(*prompts_, startFile_);
+        editDlg_ = std::make_unique<TEditDlg>(*prompts_, startFile_);
+        aboutBox_ = std::make_unique<TAboutBox>();
+        form_->AttachDialogs(editDlg_.get(), aboutBox_.get());
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(Sim.SpiralMode);  // an empty start file brings up the spiral
+        QVERIFY(!form_->CommentChanged);
+    }
+
+    void cleanup() {
+        aboutBox_.reset();
+        editDlg_.reset();
+        form_.reset();
+        prompts_.reset();
+        dir_.reset();
+    }
+
+    void newEditor_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void newEditor() {
+        QFETCH(bool, ok);
+        Sim.StepCount = 7;
+        form_->LTime->setText("7");
+        form_->Comment->setPlainText("kept");
+        form_->CommentChanged = false;
+        const QString fnameBefore = form_->FName->text();
+        const QImage pictureBefore = form_->Image().copy();
+        const QString path = Path("made.miv");
+        prompts_->modalScript = [&](QDialog& dialog) {
+            auto* editor = qobject_cast<TEditDlg*>(&dialog);
+            if (!editor) return int(QDialog::Rejected);
+            editor->FormPaint();
+            editor->EditX->setText("2.5");
+            editor->MivTrue->setChecked(true);
+            editor->SubmitClick();
+            editor->EditDT->setText("0.125");
+            if (!ok) return int(QDialog::Rejected);
+            prompts_->saveAnswers << path;
+            editor->OKBtnClick();
+            return int(QDialog::Accepted);
+        };
+        form_->New1Click();
+        QCOMPARE(prompts_->modalShown.size(), 1);
+        QCOMPARE(prompts_->modalShown.first(), editDlg_.get());
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(SameBits(Sim.X[1], 2.5L));  // what the editor stored stays, whatever the end
+        QCOMPARE(form_->Comment->toPlainText(), QString("kept"));
+        if (ok) {
+            QVERIFY(!Sim.SpiralMode);
+            QVERIFY(form_->Go->isEnabled() && form_->Null00->isEnabled());
+            QCOMPARE(form_->FName->text(), path);
+            QCOMPARE(Sim.StepCount, 0);
+            QCOMPARE(form_->LTime->text(), QString("0"));
+            QCOMPARE(form_->EditDT->text(), QString("0.125"));
+            QCOMPARE(form_->ListingCellText(3, 1), QString("2.5"));
+            QVERIFY(SameBits(Sim.XNew[1], 2.5L) && SameBits(Sim.ViewX[1], 2.5L));
+            QVERIFY(SameBits(RecordOf(path).X[1], 2.5L));
+            QCOMPARE(StartFileText(), path);
+            QVERIFY(form_->Image() != pictureBefore);
+        } else {
+            QVERIFY(Sim.SpiralMode);
+            QVERIFY(!form_->Go->isEnabled());
+            QCOMPARE(form_->FName->text(), fnameBefore);
+            QCOMPARE(Sim.StepCount, 7);
+            QCOMPARE(form_->LTime->text(), QString("7"));
+            QCOMPARE(form_->Image(), pictureBefore);
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(StartFileText(), QString());
+        }
+    }
+
+    void open_data() {
+        QTest::addColumn<QString>("file");        // what the dialog answers
+        QTest::addColumn<QByteArray>("content");  // "config" for a good record
+        QTest::addColumn<QByteArray>("commentary");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("good with commentary") << "good.miv" << QByteArray("config")
+                                              << QByteArray("first\nsecond\rthird\r\n") << "";
+        QTest::newRow("good without commentary") << "good.miv" << QByteArray("config") << QByteArray() << "";
+        QTest::newRow("longer than a record") << "long.miv" << QByteArray("config+") << QByteArray() << "";
+        QTest::newRow("short") << "short.miv" << QByteArray(3911, '\0') << QByteArray("unused")
+                               << "Read beyond end of file";
+        QTest::newRow("missing") << "missing.miv" << QByteArray() << QByteArray("unused") << "File not found";
+        QTest::newRow("a directory") << "folder.miv" << QByteArray("dir") << QByteArray() << "*";
+    }
+    void open() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, commentary);
+        QFETCH(QString, error);
+        MivonsShownAfterSteps();
+        form_->Comment->setPlainText("previous text");
+        form_->CommentChanged = false;
+        const QString path = Path(file);
+        if (content.startsWith("config")) {
+            WriteConfig(path, 9);
+            if (content == "config+") {
+                QFile extra(path);
+                QVERIFY(extra.open(QIODevice::Append));
+                extra.write("tail");
+            }
+        } else if (content == "dir") {
+            QVERIFY(QDir().mkdir(path));
+        } else if (!content.isEmpty()) {
+            WriteBytes(path, content);
+        }
+        if (!commentary.isEmpty()) WriteBytes(Path(file.left(file.size() - 4) + ".txt"), commentary);
+        WriteBytes(startFile_, "/earlier/work.miv");
+        prompts_->openAnswers << path;
+
+        form_->Open1Click();
+
+        // Whatever the file, the window now names it and the mivons are back.
+        QVERIFY(!Sim.SpiralMode);
+        QVERIFY(form_->Go->isEnabled() && form_->Null00->isEnabled());
+        QCOMPARE(QString::fromStdString(Sim.ConfigName), path);
+        QCOMPARE(form_->FName->text(), path);
+        if (!error.isEmpty()) {
+            QCOMPARE(prompts_->errors.size(), 1);
+            if (error != "*") QCOMPARE(prompts_->errors.first(), error);
+            QVERIFY(SameBits(Sim.A[1], 501) && SameBits(Sim.XNew[2], 2));
+            QCOMPARE(Sim.Gravon[40], FlagByte(1));
+            QCOMPARE(Sim.StepCount, 7);
+            QCOMPARE(StartFileText(), QString("/earlier/work.miv"));
+            QCOMPARE(form_->Comment->toPlainText(), QString("previous text"));
+            QVERIFY(!form_->CommentChanged);
+            return;
+        }
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(SameBits(Sim.A[2], 11) && SameBits(Sim.X[3], 21) && SameBits(Sim.W[48], -9));
+        QVERIFY(SameBits(Sim.XNew[3], 21) && SameBits(Sim.ViewX[3], 21) && SameBits(Sim.VNew[5], 9.25L));
+        QCOMPARE(Sim.Gravon[40], FlagByte(0));
+        QVERIFY(SameBits(Sim.Dt, 0.5625L));
+        QCOMPARE(Sim.StepCount, 0);
+        QCOMPARE(form_->LTime->text(), QString("0"));
+        QCOMPARE(form_->EditDT->text(), QString("0.5625"));
+        QCOMPARE(form_->ListingCellText(1, 2), QString("11"));
+        QVERIFY(form_->ListingCellText(1, 4).isEmpty());
+        QCOMPARE(StartFileText(), path);
+        if (commentary.isEmpty()) {
+            QCOMPARE(form_->Comment->toPlainText(), QString("previous text"));
+            QVERIFY(!form_->CommentChanged);
+        } else {
+            QCOMPARE(form_->Comment->toPlainText(), QString("first\nsecond\nthird\n"));
+            QVERIFY(form_->CommentChanged);
+        }
+    }
+
+    void openCancelledChangesNothing() {
+        MivonsShownAfterSteps();
+        Sim.SpiralMode = true;
+        form_->Open1Click();
+        QCOMPARE(prompts_->openAsked, 1);
+        QVERIFY(Sim.SpiralMode);
+        QCOMPARE(Sim.ConfigName, std::string("/earlier/work.miv"));
+        QCOMPARE(Sim.StepCount, 7);
+        QVERIFY(prompts_->errors.isEmpty());
+    }
+
+    // The question comes once per change: typing, or a commentary file that differs.
+    void commentaryQuestionOncePerChange() {
+        const QString question = "Confirm|The text was changed. Save now?";
+        form_->CommentExit();
+        QVERIFY(prompts_->confirmations.isEmpty());
+
+        QTest::keyClicks(form_->Comment, "x");
+        QVERIFY(form_->CommentChanged);
+        prompts_->confirmAnswers << false;
+        form_->CommentExit();
+        form_->CommentExit();
+        QCOMPARE(prompts_->confirmations, QStringList{question});
+
+        // Open loads a different commentary: leaving the memo asks even without typing.
+        WriteConfig(Path("a.miv"), 2);
+        WriteBytes(Path("a.txt"), "one\ntwo\r\nthree");
+        prompts_->openAnswers << Path("a.miv");
+        form_->Open1Click();
+        prompts_->confirmAnswers << true;
+        form_->CommentExit();
+        QCOMPARE(prompts_->confirmations.size(), 2);
+        QVERIFY(prompts_->errors.isEmpty());
+        QCOMPARE(FileBytes(Path("a.txt")), QByteArray("one\r\ntwo\r\nthree"));
+
+        // The same commentary again is no change.
+        prompts_->openAnswers << Path("a.miv");
+        form_->Open1Click();
+        form_->CommentExit();
+        QCOMPARE(prompts_->confirmations.size(), 2);
+    }
+
+    void commentaryWriteFailures_data() {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<bool>("makeDirectory");
+        QTest::newRow("missing folder") << "gone/c.miv" << false;
+        QTest::newRow("directory in the way") << "c.miv" << true;
+    }
+    void commentaryWriteFailures() {
+        QFETCH(QString, config);
+        QFETCH(bool, makeDirectory);
+        if (makeDirectory) QVERIFY(QDir().mkdir(Path("c.txt")));
+        Sim.ConfigName = QFile::encodeName(Path(config)).toStdString();
+        QTest::keyClicks(form_->Comment, "note");
+        const QString text = form_->Comment->toPlainText();
+        prompts_->confirmAnswers << true;
+        form_->CommentExit();
+        QCOMPARE(prompts_->errors.size(), 1);
+        QVERIFY(!form_->CommentChanged);
+        QCOMPARE(form_->Comment->toPlainText(), text);
+        QCOMPARE(QString::fromStdString(Sim.ConfigName), Path(config));
+        QVERIFY(!QFile::exists(Path("gone")));
+    }
+
+    // A write that fails part-way (file size limit in a child process) leaves the old file whole.
+    void failedWriteKeepsOldFile_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("commentary") << "commentary";
+        QTest::newRow("Save") << "save";
+        QTest::newRow("Save As") << "saveas";
+    }
+    void failedWriteKeepsOldFile() {
+        QFETCH(QString, command);
+        const QString config = Path("kept.miv");
+        const QString target = command == "commentary" ? Path("kept.txt") : config;
+        const QByteArray old = command == "commentary" ? QByteArray("old commentary") : QByteArray(3912, 'k');
+        WriteBytes(target, old);
+        MivonsShownAfterSteps();
+        Sim.ConfigName = QFile::encodeName(config).toStdString();
+        form_->Comment->setPlainText(QString(20000, 'c'));
+        prompts_->confirmAnswers << true;
+        prompts_->saveAnswers << config;
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1000, 1000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            if (command == "commentary") form_->CommentExit();
+            else if (command == "save") form_->Save1Click();
+            else form_->Saveas1Click();
+            _exit(prompts_->errors.size() == 1 ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);  // the failure was reported
+        QCOMPARE(FileBytes(target), old);
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no leftovers
+    }
+
+    void saveAndSaveAsInSpiralModeDoNothing() {
+        Sim.SpiralMode = true;
+        Sim.ConfigName = QFile::encodeName(Path("s.miv")).toStdString();
+        prompts_->saveAnswers << Path("t.miv");
+        form_->Save1Click();
+        form_->Saveas1Click();
+        QCOMPARE(prompts_->saveAsked, 0);
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(!QFile::exists(Path("s.miv")) && !QFile::exists(Path("t.miv")));
+        QCOMPARE(StartFileText(), QString());
+    }
+
+    void saveWritesOnlyTheConfiguration() {
+        MivonsShownAfterSteps();
+        const QString path = Path("current.miv");
+        Sim.ConfigName = QFile::encodeName(path).toStdString();
+        form_->Comment->setPlainText("not written");
+        form_->Save1Click();
+        QCOMPARE(prompts_->saveAsked, 0);
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(SameBits(RecordOf(path).A[48], 548));
+        QCOMPARE(StartFileText(), QString());
+        QVERIFY(!QFile::exists(Path("current.txt")));
+    }
+
+    void saveAsAndZeroVelocities_data() {
+        QTest::addColumn<bool>("zero");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("Save As") << false << "as.miv" << false;
+        QTest::newRow("Save As, directory in the way") << false << "dir" << true;
+        QTest::newRow("Save As, missing folder") << false << "no/as.miv" << true;
+        QTest::newRow("zero velocities") << true << "zero.miv" << false;
+        QTest::newRow("zero velocities, missing folder") << true << "no/zero.miv" << true;
+    }
+    void saveAsAndZeroVelocities() {
+        QFETCH(bool, zero);
+        QFETCH(QString, target);
+        QFETCH(bool, fails);
+        MivonsShownAfterSteps();
+        Sim.Stopped = true;
+        QVERIFY(QDir().mkdir(Path("dir")));
+        WriteBytes(startFile_, "/earlier/work.miv");
+        const QString path = Path(target);
+        prompts_->saveAnswers << path;
+        if (zero) form_->Null00Click();
+        else form_->Saveas1Click();
+        QCOMPARE(prompts_->saveAsked, 1);
+        QCOMPARE(QString::fromStdString(Sim.ConfigName), path);
+        QCOMPARE(form_->FName->text(), path);
+        if (fails) {
+            QCOMPARE(prompts_->errors.size(), 1);
+            QCOMPARE(StartFileText(), QString("/earlier/work.miv"));
+        } else {
+            QVERIFY(prompts_->errors.isEmpty());
+            QCOMPARE(StartFileText(), path);
+            const MivonFileRecord record = RecordOf(path);
+            QVERIFY(SameBits(record.A[7], 507));
+            QVERIFY(SameBits(record.V[7], zero ? 0 : 3) && SameBits(record.W[48], zero ? 0 : 5));
+        }
+    }
+
+    void zeroVelocitiesWithoutSaving() {
+        MivonsShownAfterSteps();
+        Sim.Stopped = true;
+        Sim.Gravon[9] = 0;
+        form_->MivonsTableDblClick();  // the listing shows velocities
+        QCOMPARE(form_->ListingCellText(3, 2), QString("3"));
+        form_->Null00Click();
+        QCOMPARE(prompts_->saveAsked, 1);
+        for (int i = 1; i <= MaxSlots; ++i) {
+            QVERIFY(SameBits(Sim.V[i], 0) && SameBits(Sim.U[i], 0) && SameBits(Sim.W[i], 0));
+            QVERIFY(SameBits(Sim.VNew[i], 0) && SameBits(Sim.UNew[i], 0) && SameBits(Sim.WNew[i], 0));
+        }
+        QCOMPARE(form_->ListingCellText(3, 2), QString("0"));
+        QCOMPARE(form_->ListingCellText(5, 48), QString("0"));
+        QCOMPARE(form_->Null00->text(), QString("Yes Null"));
+        QCOMPARE(form_->Null00->palette().color(QPalette::ButtonText), QColor(128, 0, 0));
+        QCOMPARE(Sim.ConfigName, std::string("/earlier/work.miv"));
+        QCOMPARE(StartFileText(), QString());
+    }
+
+    void zeroVelocitiesRefused_data() {
+        QTest::addColumn<bool>("spiral");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("spiral shown") << true << true;
+        QTest::newRow("during a run") << false << false;
+    }
+    void zeroVelocitiesRefused() {
+        QFETCH(bool, spiral);
+        QFETCH(bool, stopped);
+        MivonsShownAfterSteps();
+        Sim.SpiralMode = spiral;
+        Sim.Stopped = stopped;
+        form_->Null00Click();
+        QVERIFY(SameBits(Sim.V[1], 3) && SameBits(Sim.WNew[48], 5));
+        QCOMPARE(prompts_->saveAsked, 0);
+        QCOMPARE(form_->Null00->text(), QString("0"));
+    }
+
+    void mivons_data() {
+        QTest::addColumn<QByteArray>("start");  // "-" for no start file
+        QTest::addColumn<QString>("config");    // file the start file names: "good", "short", "missing"
+        QTest::newRow("no start file") << QByteArray("-") << "";
+        QTest::newRow("empty start file") << QByteArray() << "";
+        QTest::newRow("good configuration") << QByteArray("name") << "good";
+        QTest::newRow("missing configuration") << QByteArray("name") << "missing";
+        QTest::newRow("short configuration") << QByteArray("name") << "short";
+    }
+    void mivons() {
+        QFETCH(QByteArray, start);
+        QFETCH(QString, config);
+        MivonsShownAfterSteps();
+        form_->Spiral1Click();
+        QVERIFY(Sim.SpiralMode);
+        QVERIFY(!form_->Go->isEnabled() && !form_->Null00->isEnabled());
+        QCOMPARE(Sim.ConfigName, std::string("/earlier/work.miv"));  // the spiral leaves the table and name
+
+        const QString configPath = Path("named.miv");
+        if (config == "good") WriteConfig(configPath, 4);
+        if (config == "short") WriteBytes(configPath, QByteArray(100, '\1'));
+        if (start == "-") QVERIFY(QFile::remove(startFile_));
+        else WriteBytes(startFile_, start == "name" ? QFile::encodeName(configPath) : start);
+
+        form_->Mivons1Click();
+
+        QVERIFY(!Sim.SpiralMode);
+        QVERIFY(form_->Go->isEnabled() && form_->Null00->isEnabled());
+        QCOMPARE(Sim.StepCount, 7);
+        if (start == "-") {
+            QCOMPARE(prompts_->informations, QStringList{"Information|The start File not found."});
+            QVERIFY(SameBits(Sim.A[1], 501));
+            QCOMPARE(Sim.ConfigName, std::string("/earlier/work.miv"));
+            QVERIFY(!QFile::exists(startFile_));
+            return;
+        }
+        QVERIFY(prompts_->informations.isEmpty());
+        if (start.isEmpty()) {
+            QCOMPARE(Sim.ConfigName, std::string("This is a stabil structur of mivons"));
+            QCOMPARE(form_->FName->text(), QString("This is a stabil structur of mivons"));
+            QVERIFY(Sim.Gravon[1] && Sim.Gravon[4]);
+            QVERIFY(SameBits(Sim.A[5], 505));  // only slots 1..4 are the square
+            QVERIFY(form_->ListingCellText(1, 1) != QString("501"));
+            return;
+        }
+        QCOMPARE(QString::fromStdString(Sim.StartName), configPath);
+        QCOMPARE(QString::fromStdString(Sim.ConfigName), configPath);
+        QCOMPARE(form_->FName->text(), configPath);
+        if (config == "good") {
+            QVERIFY(prompts_->errors.isEmpty());
+            QVERIFY(SameBits(Sim.A[1], 5) && SameBits(Sim.XNew[2], 10) && SameBits(Sim.ViewX[2], 10));
+            QCOMPARE(Sim.Gravon[20], FlagByte(0));
+            QCOMPARE(form_->ListingCellText(1, 1), QString("5"));
+        } else if (config == "missing") {
+            // The easy square replaces slots 1..4 silently; slots 5..48 stay as they were.
+            QVERIFY(prompts_->errors.isEmpty());
+            QVERIFY(!SameBits(Sim.A[1], 501));
+            for (int i = 5; i <= MaxSlots; ++i)
+                QVERIFY(SameBits(Sim.A[i], 500 + i) && SameBits(Sim.X[i], i) && Sim.Gravon[i]);
+        } else {
+            QCOMPARE(prompts_->errors, QStringList{"Read beyond end of file"});
+            QVERIFY(SameBits(Sim.A[1], 501) && SameBits(Sim.A[48], 548));
+        }
+        QCOMPARE(StartFileText(), configPath);  // never rewritten by this command
+    }
+};
+
+QTEST_MAIN(TestFileCommands)
+#include "test_filecommands.moc"
