@@ -1,0 +1,964 @@
+// The main window driven as a user drives it: start-up, picture, listing, dt box, Go/Stop.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "core/Global.h"
+#include "core/RunLoop.h"
+#include "persistence/ConfigFiles.h"
+#include "ui/ListingModel.h"
+#include "ui/MainForm.h"
+#include "ui/Prompts.h"
+#include "view/ViewState.h"
+
+namespace {
+
+// Answers every prompt from a script and records what was shown; never blocks.
+class ScriptedPrompts : public Prompts {
+public:
+    QStringList errors;
+    QStringList openAnswers, saveAnswers;
+    QString OpenFileName(QWidget*) override { return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst(); }
+    QString SaveFileName(QWidget*) override { return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst(); }
+    void Error(QWidget*, const QString& message) override { errors << WithFullStop(message); }
+    bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+    void Information(QWidget*, const QString&, const QString&) override {}
+    int ShowModal(QDialog&) override { return QDialog::Rejected; }
+};
+
+const QRgb LimePixel = qRgb(0, 255, 0);
+const QRgb BlackPixel = qRgb(0, 0, 0);
+
+// A configuration: slot k (1-based) live at the given place, with A = 5, B = 1.5.
+struct Mivon {
+    int slot;
+    Extended x, y, z;
+    Extended v = 0, u = 0, w = 0;
+    bool live = true;
+};
+
+bool WriteConfig(const QString& path, const std::vector<Mivon>& mivons, bool annOn = false, Extended dt = 0.001L) {
+    SimState state{};
+    state.SlotCount = MaxSlots;
+    state.AnnOn = annOn;
+    state.Dt = dt;
+    state.AnnDistance = 0.05L;
+    for (const Mivon& m : mivons) {
+        state.Gravon[m.slot] = m.live;
+        state.A[m.slot] = 5;
+        state.B[m.slot] = 1.5L;
+        state.X[m.slot] = m.x;
+        state.Y[m.slot] = m.y;
+        state.Z[m.slot] = m.z;
+        state.V[m.slot] = m.v;
+        state.U[m.slot] = m.u;
+        state.W[m.slot] = m.w;
+    }
+    return WriteConfigFile(state, path.toStdString()).Ok();
+}
+
+bool WriteText(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return file.write(bytes) == bytes.size();
+}
+
+// n / 2 to the nearest integer, halves to the even neighbour.
+int HalfEven(int n) {
+    const int half = n / 2;
+    return (n % 2 != 0 && half % 2 != 0) ? half + 1 : half;
+}
+
+int CountPixels(const QImage& image, QRgb value, QRect area) {
+    area = area.intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) count += image.pixel(x, y) == value;
+    return count;
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    ScriptedPrompts prompts_;
+    std::unique_ptr<TMainForm> form_;
+    bool runaway_ = false;
+
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+    QString StartPath() const { return Path(QStringLiteral("config/Start.048")); }
+
+    void WriteStartFile(const QByteArray& content) {
+        QDir().mkpath(Path(QStringLiteral("config")));
+        QVERIFY(WriteText(StartPath(), content));
+    }
+
+    // The window as the program creates it, shown.
+    TMainForm& Open() {
+        Sim = SimState{};
+        View = ViewState{};
+        form_ = std::make_unique<TMainForm>(prompts_, StartPath());
+        // A run whose stop went astray is ended here rather than hanging the test.
+        auto* watchdog = new QTimer(form_.get());
+        watchdog->setInterval(0);
+        connect(watchdog, &QTimer::timeout, watchdog, [this] {
+            if (!Sim.Stopped && Sim.StepCount > 100000) {
+                runaway_ = true;
+                Sim.Stopped = true;
+            }
+        });
+        watchdog->start();
+        form_->show();
+        if (!QTest::qWaitForWindowActive(form_.get())) qWarning("window not active");
+        QApplication::processEvents();
+        return *form_;
+    }
+
+    // A window on the easy square (the start file names a file that is not there).
+    TMainForm& OpenEasySquare() {
+        WriteStartFile(Path(QStringLiteral("missing.miv")).toUtf8());
+        return Open();
+    }
+
+    // Runs `action` from the run's event pump, once, after step `step`.
+    void AtStep(std::int32_t step, std::function<void()> action) {
+        auto* timer = new QTimer(form_.get());
+        timer->setInterval(0);
+        connect(timer, &QTimer::timeout, timer, [timer, step, action] {
+            if (Sim.StepCount < step) return;
+            timer->stop();
+            timer->deleteLater();
+            action();
+        });
+        timer->start();
+    }
+
+    // Presses Go and lets the run stop itself (by Stop in the pump) after `steps` steps.
+    void RunSteps(std::int32_t steps) {
+        AtStep(Sim.StepCount + steps, [this] { form_->Go->click(); });
+        form_->Go->click();
+    }
+
+    template <typename T>
+    T* Find(const char* name) {
+        return form_->findChild<T*>(QString::fromLatin1(name));
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init() {
+        runaway_ = false;
+        QLocale::setDefault(QLocale::c());
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        prompts_ = ScriptedPrompts{};
+    }
+
+    void cleanup() {
+        // A run left behind by a failed test must not keep the next one waiting.
+        if (form_ && form_->Running()) Sim.Stopped = true;
+        form_.reset();
+        dir_.reset();
+        QVERIFY2(!runaway_, "a run did not stop");
+    }
+
+    // ------------------------------------------------------------------ start-up
+
+    void startUpOutcomes_data() {
+        QTest::addColumn<int>("startFile");  // 0 none, 1 empty first line, 2 names missing, 3 names file
+        QTest::addColumn<bool>("commentary");
+        QTest::addColumn<bool>("spiral");
+        QTest::addColumn<QString>("fname");
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("no start file") << 0 << false << true << "File Name" << "No Comment";
+        QTest::newRow("empty first line") << 1 << false << true << "File Name" << "No Comment";
+        QTest::newRow("names a missing file") << 2 << false << false << "The easy square" << "No Comment";
+        QTest::newRow("names a file, with commentary") << 3 << true << false << "<path>" << "first\nsecond";
+        QTest::newRow("names a file, no commentary") << 3 << false << false << "<path>" << "No Comment";
+    }
+
+    void startUpOutcomes() {
+        QFETCH(int, startFile);
+        QFETCH(bool, commentary);
+        QFETCH(bool, spiral);
+        QFETCH(QString, fname);
+        QFETCH(QString, comment);
+        const QString config = Path(QStringLiteral("cube.miv"));
+        if (startFile == 1) WriteStartFile("\nsomething else");
+        if (startFile == 2) WriteStartFile(Path(QStringLiteral("gone.miv")).toUtf8());
+        if (startFile == 3) {
+            // The file's own dt and annihilation distance give way to the start-up values.
+            QVERIFY(WriteConfig(config, {{1, 0.1L, 0, 0}, {2, -0.1L, 0, 0}}, true, 0.5L));
+            WriteStartFile(config.toUtf8() + "\nsecond line is ignored");
+        }
+        if (commentary) QVERIFY(WriteText(Path(QStringLiteral("cube.txt")), "first\r\nsecond"));
+
+        TMainForm& form = Open();
+
+        QVERIFY(prompts_.errors.isEmpty());
+        QCOMPARE(Sim.SpiralMode, spiral);
+        QCOMPARE(form.Go->isEnabled(), !spiral);
+        QCOMPARE(form.FName->text(), fname == "<path>" ? config : fname);
+        QCOMPARE(form.Comment->toPlainText(), comment);
+        QVERIFY(Sim.Stopped);
+        QCOMPARE(Sim.StepCount, 0);
+        QCOMPARE(Sim.SlotCount, MaxSlots);
+        QVERIFY(Sim.Dt == 0.0001L);
+        QVERIFY(Sim.AnnDistance == 0.01L);
+        QCOMPARE(form.EditDT->text(), QStringLiteral("0.0001"));
+        QCOMPARE(form.LTime->text(), QStringLiteral("0"));
+        QVERIFY(View.Scale == 120 && View.AngleStep == 0.01L && View.ScaleStep == 3 && View.MoveStep == 5);
+        switch (startFile) {
+            case 0:
+                // Created empty, folder and all.
+                QVERIFY(QFile::exists(StartPath()));
+                QCOMPARE(QFileInfo(StartPath()).size(), 0);
+                QCOMPARE(QString::fromStdString(Sim.ConfigName), QStringLiteral("ZuvidoSpiral"));
+                break;
+            case 1:
+                QCOMPARE(QFileInfo(StartPath()).size(), qint64(15));  // not rewritten
+                QCOMPARE(QString::fromStdString(Sim.ConfigName), QStringLiteral("ZuvidoSpiral"));
+                break;
+            case 2:
+                QCOMPARE(QString::fromStdString(Sim.ConfigName), Path(QStringLiteral("gone.miv")));
+                QVERIFY(Sim.Gravon[1] && Sim.Gravon[4] && !Sim.Gravon[5]);
+                QCOMPARE(form.ListingCellText(3, 1), QStringLiteral("0.212"));
+                break;
+            case 3:
+                QCOMPARE(QString::fromStdString(Sim.ConfigName), config);
+                QVERIFY(Sim.AnnOn);
+                QVERIFY(Sim.Gravon[1] && Sim.Gravon[2] && !Sim.Gravon[3]);
+                QVERIFY(Sim.X[2] == -0.1L && Sim.ViewX[2] == -0.1L && Sim.XNew[2] == -0.1L);
+                QCOMPARE(form.ListingCellText(3, 2), QStringLiteral("-0.1"));
+                break;
+        }
+    }
+
+    // A second start after a first one without start file behaves the same way.
+    void secondStartWithoutConfiguration() {
+        Open();
+        form_.reset();
+        TMainForm& form = Open();
+        QVERIFY(Sim.SpiralMode);
+        QVERIFY(!form.Go->isEnabled());
+        QCOMPARE(QFileInfo(StartPath()).size(), 0);
+        QVERIFY(prompts_.errors.isEmpty());
+    }
+
+    void startUpAfterFileErrors_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("spiral");
+        QTest::newRow("start file cannot be created") << 0 << "" << true;
+        QTest::newRow("configuration too short") << 1 << "Read beyond end of file." << false;
+    }
+
+    // A reported file error leaves start-up complete, as for a missing file.
+    void startUpAfterFileErrors() {
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        QFETCH(bool, spiral);
+        if (fault == 0) {
+            // A plain file where the folder should be: fails for root too.
+            QVERIFY(WriteText(Path(QStringLiteral("config")), "in the way"));
+        } else {
+            QVERIFY(WriteText(Path(QStringLiteral("short.miv")), QByteArray(3911, '\0')));
+            WriteStartFile(Path(QStringLiteral("short.miv")).toUtf8());
+        }
+        TMainForm& form = Open();
+        QCOMPARE(prompts_.errors.size(), 1);
+        if (!message.isEmpty()) QCOMPARE(prompts_.errors.first(), message);
+        QCOMPARE(Sim.SpiralMode, spiral);
+        QCOMPARE(form.Go->isEnabled(), !spiral);
+        if (!spiral) QCOMPARE(form.FName->text(), QStringLiteral("The easy square"));
+        QVERIFY(Sim.Stopped);
+        QVERIFY(Sim.Dt == 0.0001L);
+        QCOMPARE(form.ListingCellText(0, 0), QStringLiteral("=A= false"));
+    }
+
+    // ------------------------------------------------------------------ window and controls
+
+    void windowFrame() {
+        TMainForm& form = Open();
+        QCOMPARE(form.windowTitle(), QStringLiteral(" << The Kinetarium >>"));
+        QCOMPARE(form.frameGeometry().size(), QSize(604, 431));
+        // The drawing area ends where Pan begins; Pan is 182 high at the bottom.
+        QCOMPARE(form.Pan->height(), 182);
+        QCOMPARE(form.Pan->y() + 182, form.centralWidget()->height());
+        QCOMPARE(form.Panel1->width(), 243);
+        QCOMPARE(form.Panel1->x() + 243, form.Pan->width());
+        QCOMPARE(View.CenterX, 302);
+        QCOMPARE(View.CenterY, HalfEven(form.Pan->y()));
+    }
+
+    void controlGeometry_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("Go") << "Go" << QRect(131, 140, 86, 29);
+        QTest::newRow("EditDT") << "EditDT" << QRect(144, 56, 49, 21);
+        QTest::newRow("Null00") << "Null00" << QRect(200, 54, 25, 25);
+        QTest::newRow("TrackBar") << "TrackBar" << QRect(114, 81, 119, 33);
+        QTest::newRow("ShapeLime") << "ShapeLime" << QRect(150, 113, 19, 21);
+        QTest::newRow("ShapeRed") << "ShapeRed" << QRect(174, 113, 19, 21);
+        QTest::newRow("ShowList") << "ShowList" << QRect(120, 32, 89, 17);
+        QTest::newRow("MivBack") << "MivBack" << QRect(12, 107, 37, 22);
+        QTest::newRow("MivStop") << "MivStop" << QRect(60, 131, 23, 22);
+        QTest::newRow("MivPsi1") << "MivPsi1" << QRect(84, 155, 23, 22);
+        QTest::newRow("RadioGroup1") << "RadioGroup1" << QRect(8, 0, 105, 105);
+    }
+
+    // Positions within Panel1, where the layout puts them.
+    void controlGeometry() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        Open();
+        auto* control = form_->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->parentWidget(), form_->Panel1);
+        QCOMPARE(control->geometry(), geometry);
+    }
+
+    void controlsAtStart() {
+        TMainForm& form = Open();
+        for (const char* name : {"MivBack", "MivTeta", "MivPsi", "MivPhi", "MivStop", "MivPhi1", "MivForvard",
+                                 "MivTeta1", "MivPsi1", "Null00"}) {
+            auto* button = Find<QPushButton>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        }
+        QVERIFY(form.EGravons->isChecked());
+        QVERIFY(form.ShowList->isChecked());
+        QCOMPARE(form.PageControl->currentWidget(), form.TabSheet1);
+        QCOMPARE(form.TrackBar->value(), 5);
+        QCOMPARE(form.Go->text(), QStringLiteral("Go"));
+        QVERIFY(form.Go->isDefault());
+        QCOMPARE(form.ShapeLime->Color(), QColor(0, 255, 0));
+        QCOMPARE(form.ShapeRed->Color(), QColor(128, 0, 0));
+        QCOMPARE(form.Null00->toolTip(), QStringLiteral("Make null of velocity"));
+        QCOMPARE(form.TrackBar->toolTip(), QStringLiteral("Amplitude"));
+    }
+
+    void menuShortcuts_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("New1") << "New1" << QKeySequence(Qt::Key_F2);
+        QTest::newRow("Open1") << "Open1" << QKeySequence(Qt::Key_F3);
+        QTest::newRow("Save1") << "Save1" << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("Saveas1") << "Saveas1" << QKeySequence();
+        QTest::newRow("Exit1") << "Exit1" << QKeySequence(Qt::ALT | Qt::Key_X);
+        QTest::newRow("Mivons1") << "Mivons1" << QKeySequence(Qt::Key_F5);
+        QTest::newRow("Spiral1") << "Spiral1" << QKeySequence();
+        QTest::newRow("ShowSpin") << "ShowSpin" << QKeySequence(Qt::Key_F6);
+        QTest::newRow("ShowNumbersOfPoints") << "ShowNumbersOfPoints" << QKeySequence(Qt::Key_F7);
+        QTest::newRow("MoveToCenter") << "MoveToCenter" << QKeySequence(Qt::Key_F8);
+        QTest::newRow("Left1") << "Left1" << QKeySequence(Qt::CTRL | Qt::Key_Left);
+        QTest::newRow("Down1") << "Down1" << QKeySequence(Qt::CTRL | Qt::Key_Down);
+        QTest::newRow("Help1") << "Help1" << QKeySequence(Qt::Key_F1);
+        QTest::newRow("RusHelp") << "RusHelp" << QKeySequence(Qt::CTRL | Qt::Key_F1);
+        QTest::newRow("PolHelp") << "PolHelp" << QKeySequence(Qt::SHIFT | Qt::Key_F1);
+        QTest::newRow("About1") << "About1" << QKeySequence();
+        QTest::newRow("Images") << "Images" << QKeySequence();
+    }
+
+    void menuShortcuts() {
+        QFETCH(QString, name);
+        QFETCH(QKeySequence, keys);
+        Open();
+        auto* action = form_->findChild<QAction*>(name);
+        QVERIFY(action);
+        QCOMPARE(action->shortcut(), keys);
+    }
+
+    // ------------------------------------------------------------------ picture
+
+    void easySquarePixels() {
+        TMainForm& form = OpenEasySquare();
+        const QImage& image = form.Image();
+        const int cx = View.CenterX, cy = View.CenterY;
+        for (QPoint p : {QPoint(cx + 13, cy - 13), QPoint(cx + 13, cy + 13), QPoint(cx - 13, cy + 13),
+                         QPoint(cx - 13, cy - 13)})
+            QCOMPARE(image.pixel(p), LimePixel);
+        QCOMPARE(CountPixels(image, LimePixel, image.rect()), 4);
+        // What the window shows is the image.
+        const QImage shown = form.Picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.pixel(cx + 13, cy - 13), LimePixel);
+    }
+
+    void freshSpiralPoints() {
+        TMainForm& form = Open();
+        const QImage& image = form.Image();
+        const int cx = View.CenterX, cy = View.CenterY;
+        for (QPoint offset : {QPoint(0, 0), QPoint(60, 0), QPoint(30, 52), QPoint(30, 17)})
+            QVERIFY2(image.pixel(cx + offset.x(), cy + offset.y()) != BlackPixel, qPrintable(QString::number(offset.x())));
+        QCOMPARE(View.ScreenX[1], cx);
+        QCOMPARE(View.ScreenY[1], cy);
+        QCOMPARE(View.ScreenX[2], cx + 60);
+        QCOMPARE(View.ScreenX[4], View.ScreenX[5]);
+        QCOMPARE(View.ScreenY[4], View.ScreenY[5]);
+        // The image starts at the centre and extends to the right: nothing above-left of it.
+        QCOMPARE(CountPixels(image, BlackPixel, QRect(0, 0, cx - 1, image.height())), (cx - 1) * image.height());
+    }
+
+    // Numbers sit 2 px right of and below a mivon, and exactly on a spiral point.
+    void pointNumbers() {
+        for (bool spiral : {false, true}) {
+            if (spiral) {
+                QVERIFY(QFile::remove(StartPath()));
+                Open();
+                QVERIFY(Sim.SpiralMode);
+            } else {
+                OpenEasySquare();
+            }
+            QTest::keyClick(form_.get(), Qt::Key_F7);
+            QVERIFY(View.ShowNumbers);
+            QVERIFY(form_->ShowNumbersOfPoints->isChecked());
+            const QImage& image = form_->Image();
+            const int slot = spiral ? 2 : 1;  // spiral point 2 lies alone on the right
+            const int x = View.ScreenX[slot], y = View.ScreenY[slot];
+            const int offset = spiral ? 0 : 2;
+            // The text's opaque box starts at the offset: black just inside its corner, lime digits in it.
+            QVERIFY(CountPixels(image, LimePixel, QRect(x + offset, y + offset, 10, 14)) > 0);
+            if (!spiral) {
+                QCOMPARE(image.pixel(x, y), LimePixel);
+                QCOMPARE(CountPixels(image, LimePixel, QRect(x + 1, y - 10, 10, 10)), 0);
+                QCOMPARE(CountPixels(image, LimePixel, QRect(x - 10, y + 1, 10, 10)), 0);
+            }
+            QTest::keyClick(form_.get(), Qt::Key_F7);
+            QVERIFY(!View.ShowNumbers);
+            QCOMPARE(CountPixels(form_->Image(), LimePixel, form_->Image().rect()), spiral ? 0 : 4);
+        }
+    }
+
+    void turningButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("axis");  // 0 Teta, 1 Psi, 2 Phi
+        QTest::addColumn<int>("sign");
+        QTest::newRow("MivTeta") << "MivTeta" << 0 << -1;
+        QTest::newRow("MivTeta1") << "MivTeta1" << 0 << 1;
+        QTest::newRow("MivPsi") << "MivPsi" << 1 << -1;
+        QTest::newRow("MivPsi1") << "MivPsi1" << 1 << 1;
+        QTest::newRow("MivPhi") << "MivPhi" << 2 << 1;
+        QTest::newRow("MivPhi1") << "MivPhi1" << 2 << -1;
+    }
+
+    // In mivons mode one press turns by exactly AngleStep about one axis and leaves no spin.
+    void turningButtons() {
+        QFETCH(QString, button);
+        QFETCH(int, axis);
+        QFETCH(int, sign);
+        OpenEasySquare();
+        QTest::mouseClick(form_->findChild<QPushButton*>(button), Qt::LeftButton);
+        const Extended angles[] = {View.Teta, View.Psi, View.Phi};
+        for (int i = 0; i < 3; ++i) QVERIFY(angles[i] == (i == axis ? sign * 0.01L : 0));
+        QVERIFY(View.DTeta == 0 && View.DPsi == 0 && View.DPhi == 0);
+        // The opposite button turns it back exactly.
+        const QString opposite = button.endsWith('1') ? button.chopped(1) : button + '1';
+        QTest::mouseClick(form_->findChild<QPushButton*>(opposite), Qt::LeftButton);
+        QVERIFY(View.Teta == 0 && View.Psi == 0 && View.Phi == 0);
+    }
+
+    void leftDragTurnsMivons() {
+        TMainForm& form = OpenEasySquare();
+        QTest::mousePress(form.Picture, Qt::LeftButton, {}, QPoint(100, 50));
+        QTest::mouseRelease(form.Picture, Qt::LeftButton, {}, QPoint(150, 70));
+        QVERIFY(View.Phi == 0 - 50 * 0.01L);
+        QVERIFY(View.Teta == 0 + 20 * 0.01L);
+        QVERIFY(View.DTeta == 0 && View.DPhi == 0);
+        // The picture was drawn with the new angles.
+        QVERIFY(form.Image().pixel(View.ScreenX[1], View.ScreenY[1]) == LimePixel);
+        QVERIFY(View.ScreenX[1] != View.CenterX + 13 || View.ScreenY[1] != View.CenterY - 13);
+    }
+
+    void rightDragZooms() {
+        TMainForm& form = OpenEasySquare();
+        QTest::mousePress(form.Picture, Qt::RightButton, {}, QPoint(100, 60));
+        QTest::mouseRelease(form.Picture, Qt::RightButton, {}, QPoint(100, 50));
+        QVERIFY(View.Scale == 120 + 10 * 3);
+    }
+
+    // A drag in spiral mode with ShowSpin leaves the spin; drags add up; MivStop clears it.
+    void spinLeftByDragInSpiralMode() {
+        TMainForm& form = Open();
+        QTest::keyClick(&form, Qt::Key_F6);
+        QVERIFY(View.SpinOn);
+        QTest::mousePress(form.Picture, Qt::LeftButton, {}, QPoint(100, 50));
+        QTest::mouseRelease(form.Picture, Qt::LeftButton, {}, QPoint(100, 60));
+        const Extended once = 0 + 10 * 0.01L;
+        QVERIFY(View.DTeta == once);
+        QTest::mousePress(form.Picture, Qt::LeftButton, {}, QPoint(100, 50));
+        QTest::mouseRelease(form.Picture, Qt::LeftButton, {}, QPoint(100, 60));
+        QVERIFY(View.DTeta == once + 10 * 0.01L);
+        QTest::mouseClick(form.MivStop, Qt::LeftButton);
+        QVERIFY(View.DTeta == 0);
+        // Without ShowSpin a drag leaves nothing behind.
+        QTest::keyClick(&form, Qt::Key_F6);
+        QVERIFY(!View.SpinOn);
+        QTest::mousePress(form.Picture, Qt::LeftButton, {}, QPoint(100, 50));
+        QTest::mouseRelease(form.Picture, Qt::LeftButton, {}, QPoint(100, 60));
+        QVERIFY(View.DTeta == 0);
+    }
+
+    // A paint from the window system turns a spinning spiral once more; showing the program's
+    // own drawing does not.
+    void onlySystemPaintsTurnTheSpiral() {
+        TMainForm& form = Open();
+        const Extended z0 = Sim.ViewZ[3];
+        View.DTeta = 0.1L;
+        form.Picture->ShowOwnDrawing();
+        QApplication::processEvents();
+        QVERIFY(Sim.ViewZ[3] == z0);
+        form.Picture->repaint();  // as after the window was uncovered
+        QVERIFY(Sim.ViewZ[3] != z0);
+        const Extended turned = Sim.ViewZ[3];
+        form.Picture->ShowOwnDrawing();
+        QApplication::processEvents();
+        QVERIFY(Sim.ViewZ[3] == turned);
+    }
+
+    // MivBack and MivForvard zoom exactly as the library's zoom commands do, press after press.
+    void zoomButtons() {
+        TMainForm& form = OpenEasySquare();
+        ViewState shadow = View;
+        ImageCanvas scratch;
+        SimState sim = Sim;
+        Scene scene{sim, shadow, scratch, form.Area()};
+        for (int press = 0; press < 20; ++press) {
+            ZoomOut(scene);
+            QTest::mouseClick(form.MivBack, Qt::LeftButton);
+            QVERIFY2(View.Scale == shadow.Scale, qPrintable(QString::number(double(View.Scale))));
+        }
+        QVERIFY(View.Scale < 1);  // down past the threshold, where it divides
+        // Below nine steps the scale is divided by the step: 24, 8, 8/3.
+        View.Scale = 24;
+        QTest::mouseClick(form.MivBack, Qt::LeftButton);
+        QVERIFY(View.Scale == 8);
+        QTest::mouseClick(form.MivBack, Qt::LeftButton);
+        QVERIFY(View.Scale == 8.0L / 3);
+        // The picture follows: slot 1 is 0.212 * Scale / 2 pixels off the centre.
+        QCOMPARE(View.ScreenX[1], View.CenterX);
+        QTest::keyClick(&form, Qt::Key_F8);
+        QVERIFY(View.Scale == 120 && View.ShiftX == 0 && View.ShiftY == 0);
+        QCOMPARE(form.Image().pixel(View.CenterX + 13, View.CenterY - 13), LimePixel);
+        QTest::mouseClick(form.MivForvard, Qt::LeftButton);
+        QVERIFY(View.Scale == 129);
+    }
+
+    void trackBar_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<double>("scale");
+        const double scales[] = {0.5, 1, 2, 3, 5, 7, 10, 15, 20, 30, 50};
+        for (int p = 0; p <= 10; ++p) QTest::addRow("position %d", p) << p << scales[p];
+    }
+
+    void trackBar() {
+        QFETCH(int, position);
+        QFETCH(double, scale);
+        TMainForm& form = OpenEasySquare();
+        // Until the bar moves, the start-up steps hold although it shows position 5.
+        QVERIFY(View.AngleStep == 0.01L && View.ScaleStep == 3);
+        if (position == 5) form.TrackBar->setValue(4);
+        form.TrackBar->setValue(position);
+        // The nearest Extended to the decimal, not the nearest double.
+        const Extended angles[] = {0.0005L, 0.001L, 0.002L, 0.003L, 0.005L, 0.01L, 0.05L, 0.1L, 0.5L, 1, 2};
+        QVERIFY(View.AngleStep == angles[position]);
+        QCOMPARE(double(View.ScaleStep), scale);
+    }
+
+    void ctrlArrowsShiftThePicture_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("dy");
+        QTest::newRow("left") << int(Qt::Key_Left) << -5 << 0;
+        QTest::newRow("right") << int(Qt::Key_Right) << 5 << 0;
+        QTest::newRow("up") << int(Qt::Key_Up) << 0 << -5;
+        QTest::newRow("down") << int(Qt::Key_Down) << 0 << 5;
+    }
+
+    // The hidden Manager menu's shortcuts work, also while the dt box has the focus.
+    void ctrlArrowsShiftThePicture() {
+        QFETCH(int, key);
+        QFETCH(int, dx);
+        QFETCH(int, dy);
+        TMainForm& form = OpenEasySquare();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const int x = View.ScreenX[1], y = View.ScreenY[1];
+        QTest::keyClick(&form, Qt::Key(key), Qt::ControlModifier);
+        QVERIFY(View.ShiftX == dx && View.ShiftY == dy);
+        QCOMPARE(View.ScreenX[1], x + dx);
+        QCOMPARE(View.ScreenY[1], y + dy);
+        QCOMPARE(form.Image().pixel(x + dx, y + dy), LimePixel);
+        form.EditDT->setFocus();
+        QTest::keyClick(form.EditDT, Qt::Key(key), Qt::ControlModifier);
+        QVERIFY(View.ShiftX == 2 * dx && View.ShiftY == 2 * dy);
+    }
+
+    void resizeLaysOutThePanel() {
+        TMainForm& form = OpenEasySquare();
+        form.resize(form.width() + 200, form.height() + 100);
+        QApplication::processEvents();
+        const int left = form.Panel1->x() - 5;
+        QCOMPARE(form.Panel1->x() + 243, form.Pan->width());
+        QCOMPARE(form.FName->width(), left + 3);
+        QCOMPARE(form.Comment->width(), left + 3);
+        QCOMPARE(form.Comment->height(), form.PageControl->height() - 29);
+        QCOMPARE(form.PageControl->width(), left);
+        QCOMPARE(form.MivonsTable->width(), left - 2);
+        QCOMPARE(form.MivonsTable->horizontalHeader()->defaultSectionSize(), (left - 30) / 6);
+        QCOMPARE(View.CenterX, HalfEven(form.frameGeometry().width()));
+        QCOMPARE(form.Image().pixel(View.CenterX + 13, View.CenterY - 13), LimePixel);
+        // Too narrow for the panel: widths stop at 0.
+        form.resize(150, form.height());
+        QApplication::processEvents();
+        QCOMPARE(form.PageControl->width(), 0);
+        QCOMPARE(form.MivonsTable->width(), 0);
+        QCOMPARE(form.FName->width(), 0);
+    }
+
+    // ------------------------------------------------------------------ listing
+
+    void listing() {
+        const QString config = Path(QStringLiteral("two.miv"));
+        QVERIFY(WriteConfig(config, {{1, 0.25L, 0.5L, -1, 3, 4, 5}, {2, 7, 8, 9, 1, 1, 1, false}}, true));
+        WriteStartFile(config.toUtf8());
+        TMainForm& form = Open();
+        QCOMPARE(form.ListingCellText(0, 0), QStringLiteral("=A= true"));
+        const QStringList positionRow0 = {"A", "B", "X", "Y", "Z"};
+        for (int c = 1; c <= 5; ++c) QCOMPARE(form.ListingCellText(c, 0), positionRow0[c - 1]);
+        for (int r = 1; r <= 48; ++r) QCOMPARE(form.ListingCellText(0, r), QString::number(r));
+        const QStringList slot1 = {"5", "1.5", "0.25", "0.5", "-1"};
+        for (int c = 1; c <= 5; ++c) QCOMPARE(form.ListingCellText(c, 1), slot1[c - 1]);
+        // A dead slot shows only its number, though its values are not zero.
+        for (int c = 1; c <= 5; ++c) QCOMPARE(form.ListingCellText(c, 2), QString());
+        QCOMPARE(form.MivonsTable->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+        QCOMPARE(form.MivonsTable->model()->index(0, 2).data().toString(), QStringLiteral("0.25"));
+
+        // A double-click switches to the velocities and back.
+        const QPoint cell = form.MivonsTable->visualRect(form.MivonsTable->model()->index(0, 0)).center();
+        QTest::mouseDClick(form.MivonsTable->viewport(), Qt::LeftButton, {}, cell);
+        QVERIFY(form.ListVelocities);
+        const QStringList velocityRow0 = {"A", "B", "u(x)", "u(y)", "u(z)"};
+        for (int c = 1; c <= 5; ++c) QCOMPARE(form.ListingCellText(c, 0), velocityRow0[c - 1]);
+        QCOMPARE(form.ListingCellText(3, 1), QStringLiteral("3"));
+        QCOMPARE(form.ListingCellText(5, 1), QStringLiteral("5"));
+        QTest::mouseDClick(form.MivonsTable->viewport(), Qt::LeftButton, {}, cell);
+        QVERIFY(!form.ListVelocities);
+        QCOMPARE(form.ListingCellText(3, 0), QStringLiteral("X"));
+        QCOMPARE(form.ListingCellText(3, 1), QStringLiteral("0.25"));
+
+        // The corner follows AnnOn only at the next refresh.
+        Sim.AnnOn = false;
+        QCOMPARE(form.ListingCellText(0, 0), QStringLiteral("=A= true"));
+        form.RefreshListing();
+        QCOMPARE(form.ListingCellText(0, 0), QStringLiteral("=A= false"));
+    }
+
+    // The grid shows the last refresh, never a newer state.
+    void listingShowsLastRefresh() {
+        TMainForm& form = OpenEasySquare();
+        Sim.X[1] = 42;
+        QCOMPARE(form.ListingCellText(3, 1), QStringLiteral("0.212"));
+        form.RefreshListing();
+        QCOMPARE(form.ListingCellText(3, 1), QStringLiteral("42"));
+        Sim.Gravon[1] = false;
+        form.RefreshListing();
+        QCOMPARE(form.ListingCellText(3, 1), QString());
+        QCOMPARE(form.ListingCellText(0, 1), QStringLiteral("1"));
+    }
+
+    // ------------------------------------------------------------------ dt box
+
+    void dtBoxFilter_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("dt");
+        QTest::newRow("letter discarded") << "C" << "1e-3" << "1-3" << false << 0.0;
+        QTest::newRow("plus and space discarded") << "C" << "+2 5" << "25" << true << 25.0;
+        QTest::newRow("full stop") << "C" << "0.5" << "0.5" << true << 0.5;
+        QTest::newRow("comma in a full-stop locale") << "C" << "0,5" << "0,5" << false << 0.0;
+        QTest::newRow("full stop in a comma locale") << "de" << "0.5" << "0.5" << false << 0.0;
+        QTest::newRow("comma in a comma locale") << "de" << "0,5" << "0,5" << true << 0.5;
+    }
+
+    void dtBoxFilter() {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, inserted);
+        QFETCH(bool, accepted);
+        QFETCH(double, dt);
+        QLocale::setDefault(QLocale(locale));
+        TMainForm& form = OpenEasySquare();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.EditDT->setFocus();
+        form.EditDT->selectAll();
+        QTest::keyClick(form.EditDT, Qt::Key_Backspace);
+        QTest::keyClicks(form.EditDT, typed);
+        QCOMPARE(form.EditDT->text(), inserted);
+        const Extended before = Sim.Dt;
+        form.ShowList->setFocus();  // leave the box
+        QApplication::processEvents();
+        if (accepted) {
+            QVERIFY(prompts_.errors.isEmpty());
+            QCOMPARE(double(Sim.Dt), dt);
+        } else {
+            QCOMPARE(prompts_.errors, QStringList{QStringLiteral("'%1' is not a valid floating point value.").arg(inserted)});
+            QVERIFY(Sim.Dt == before);
+            QCOMPARE(form.EditDT->text(), inserted);
+        }
+    }
+
+    // Keys that type nothing move the cursor as usual; clipboard keys are discarded.
+    void dtBoxEditingKeys() {
+        TMainForm& form = OpenEasySquare();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.EditDT->setFocus();
+        form.EditDT->setText(QStringLiteral("123"));
+        form.EditDT->setCursorPosition(3);
+        QTest::keyClick(form.EditDT, Qt::Key_Left);
+        QTest::keyClick(form.EditDT, Qt::Key_Backspace);
+        QCOMPARE(form.EditDT->text(), QStringLiteral("13"));
+        QTest::keyClick(form.EditDT, Qt::Key_Home);
+        QTest::keyClick(form.EditDT, Qt::Key_Delete);
+        QCOMPARE(form.EditDT->text(), QStringLiteral("3"));
+        QApplication::clipboard()->setText(QStringLiteral("abc"));
+        if (QApplication::clipboard()->text() != QStringLiteral("abc")) QSKIP("no clipboard on this platform");
+        QTest::keyClick(form.EditDT, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.EditDT->text(), QStringLiteral("3"));
+    }
+
+    // Enter in the dt box presses Go without leaving the box: the run uses the previous Dt.
+    void enterInDtBoxPressesGo() {
+        TMainForm& form = OpenEasySquare();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.EditDT->setFocus();
+        form.EditDT->selectAll();
+        QTest::keyClicks(form.EditDT, QStringLiteral("0.5"));
+        std::optional<Extended> dtDuringRun;
+        AtStep(2, [&] {
+            dtDuringRun = Sim.Dt;
+            form.Go->click();
+        });
+        QTest::keyClick(form.EditDT, Qt::Key_Return);
+        QCOMPARE(Sim.StepCount, 2);
+        QVERIFY(dtDuringRun && *dtDuringRun == 0.0001L);
+        QVERIFY(form.EditDT->hasFocus());
+        QVERIFY(prompts_.errors.isEmpty());
+    }
+
+    // ------------------------------------------------------------------ Go / Stop
+
+    void runLooks() {
+        TMainForm& form = OpenEasySquare();
+        struct Look {
+            QString go, null00;
+            bool isDefault, isCancel, images, null00Enabled, stopped;
+            QColor lime, red, null00Font;
+        };
+        std::optional<Look> running;
+        AtStep(3, [&] {
+            running = Look{form.Go->text(), form.Null00->text(), form.Go->isDefault(),
+                           form.Go->property("cancel").toBool(), form.Images->isEnabled(),
+                           form.Null00->isEnabled(), Sim.Stopped, form.ShapeLime->Color(),
+                           form.ShapeRed->Color(), form.Null00->palette().color(QPalette::ButtonText)};
+            form.Go->click();
+        });
+        form.Null00->setText(QStringLiteral("Yes Null"));
+        QTest::mouseClick(form.Go, Qt::LeftButton);
+        QVERIFY(running);
+        QCOMPARE(running->go, QStringLiteral("Stop"));
+        QVERIFY(!running->isDefault);
+        QVERIFY(running->isCancel);
+        QCOMPARE(running->lime, QColor(0, 128, 0));
+        QCOMPARE(running->red, QColor(255, 0, 0));
+        QVERIFY(!running->images);
+        QVERIFY(!running->null00Enabled);
+        QCOMPARE(running->null00, QStringLiteral("0"));
+        QCOMPARE(running->null00Font, QColor(128, 0, 0));
+        QVERIFY(!running->stopped);
+        QCOMPARE(Sim.StepCount, 3);
+        QCOMPARE(form.Go->text(), QStringLiteral("Go"));
+        QVERIFY(form.Go->isDefault());
+        QVERIFY(!form.Go->property("cancel").toBool());
+        QCOMPARE(form.ShapeLime->Color(), QColor(0, 255, 0));
+        QCOMPARE(form.ShapeRed->Color(), QColor(128, 0, 0));
+        QVERIFY(form.Images->isEnabled());
+        QVERIFY(form.Null00->isEnabled());
+        QVERIFY(Sim.Stopped);
+        // The moved mivons are drawn and listed as of the last step.
+        QCOMPARE(form.ListingCellText(3, 1), form.NumberText(Sim.X[1]));
+        QCOMPARE(form.Image().pixel(View.ScreenX[1], View.ScreenY[1]), LimePixel);
+        // Go again continues the count.
+        RunSteps(2);
+        QCOMPARE(Sim.StepCount, 5);
+    }
+
+    // A Stop delivered in a step's pump ends the run after that very step.
+    void stopWithinOneStep_data() {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("showList");
+        QTest::newRow("1 step") << 1 << true;
+        QTest::newRow("7 steps") << 7 << true;
+        QTest::newRow("40 steps, no listing") << 40 << false;
+    }
+
+    void stopWithinOneStep() {
+        QFETCH(int, steps);
+        QFETCH(bool, showList);
+        TMainForm& form = OpenEasySquare();
+        form.ShowList->setChecked(showList);
+        const QString listedBefore = form.ListingCellText(3, 1);
+        RunSteps(steps);
+        QCOMPARE(Sim.StepCount, steps);
+        QCOMPARE(form.ListingCellText(3, 1), showList ? form.NumberText(Sim.X[1]) : listedBefore);
+    }
+
+    void lawFromRadioButtons() {
+        TMainForm& form = OpenEasySquare();
+        QTest::mouseClick(form.AcceleratZero, Qt::LeftButton);
+        QCOMPARE(form.SelectedLaw(), LawKind::AcceleratZero);
+        const Extended x = Sim.X[1], z = Sim.Z[1];
+        RunSteps(3);
+        // Free motion from rest: nothing moves.
+        QVERIFY(Sim.X[1] == x && Sim.Z[1] == z);
+        QTest::mouseClick(form.SPGravons, Qt::LeftButton);
+        QCOMPARE(form.SelectedLaw(), LawKind::SPGravons);
+        QTest::mouseClick(form.EGravons, Qt::LeftButton);
+        RunSteps(1);
+        QVERIFY(Sim.X[1] != x);
+    }
+
+    void escapeStopsTheRun() {
+        TMainForm& form = OpenEasySquare();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.EditDT->setFocus();
+        AtStep(4, [&] { QTest::keyClick(form.EditDT, Qt::Key_Escape); });
+        QTest::mouseClick(form.Go, Qt::LeftButton);
+        QCOMPARE(Sim.StepCount, 4);
+        QVERIFY(Sim.Stopped);
+    }
+
+    // Stop and a new Go in one pump: the new run runs inside the old one, and one Stop ends both.
+    void nestedGo() {
+        TMainForm& form = OpenEasySquare();
+        AtStep(2, [&] {
+            form.Go->click();  // Stop
+            AtStep(5, [&] { form.Go->click(); });
+            form.Go->click();  // Go again, inside the pump
+        });
+        form.Go->click();
+        QCOMPARE(Sim.StepCount, 5);
+        QVERIFY(Sim.Stopped);
+        QVERIFY(!form.Running());
+        QCOMPARE(form.Go->text(), QStringLiteral("Go"));
+    }
+
+    void timeLabel() {
+        TMainForm& form = OpenEasySquare();
+        RunSteps(3);
+        QCOMPARE(form.LTime->text(), QStringLiteral("0"));  // ShowTime is off
+        QTest::mouseDClick(form.LTime, Qt::LeftButton);
+        QVERIFY(Sim.ShowTime);
+        QCOMPARE(form.LTime->text(), QStringLiteral("0"));  // only the next step writes it
+        RunSteps(2);
+        QCOMPARE(form.LTime->text(), QStringLiteral("5"));
+        // Switched on during a run, it follows from the next step on; off again, it freezes.
+        QTest::mouseDClick(form.LTime, Qt::LeftButton);
+        QVERIFY(!Sim.ShowTime);
+        AtStep(7, [&] { QTest::mouseDClick(form.LTime, Qt::LeftButton); });
+        AtStep(8, [&] {
+            QCOMPARE(form.LTime->text(), QStringLiteral("8"));
+            QTest::mouseDClick(form.LTime, Qt::LeftButton);
+        });
+        AtStep(10, [&] { form.Go->click(); });
+        form.Go->click();
+        QCOMPARE(form.LTime->text(), QStringLiteral("8"));
+    }
+
+    void exitDuringRun_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Exit") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    // A close during a run waits; the Stop then ends the program.
+    void exitDuringRun() {
+        QFETCH(bool, closeBox);
+        TMainForm& form = OpenEasySquare();
+        AtStep(2, [&] {
+            if (closeBox) {
+                form.close();
+            } else {
+                form.Exit1->trigger();
+            }
+        });
+        bool visibleAfterClose = false;
+        AtStep(6, [&] {
+            visibleAfterClose = form.isVisible();
+            form.Go->click();
+        });
+        form.Go->click();
+        QVERIFY(visibleAfterClose);
+        QCOMPARE(Sim.StepCount, 6);
+        QVERIFY(!form.isVisible());
+    }
+
+    void exitWhenStopped() {
+        TMainForm& form = OpenEasySquare();
+        form.Exit1->trigger();
+        QVERIFY(!form.isVisible());
+    }
+
+    // Two mivons at one place: the step is refused, one error box, the Stopped look, last good state.
+    void refusedStep() {
+        const QString config = Path(QStringLiteral("clash.miv"));
+        QVERIFY(WriteConfig(config, {{1, 0.3L, 0, 0}, {2, 0.3L, 0, 0}, {3, -0.3L, 0, 0}}));
+        WriteStartFile(config.toUtf8());
+        TMainForm& form = Open();
+        SimState copy = Sim;
+        const auto fault = AdvanceOneStep(copy, LawKind::EGravons, 1);
+        QVERIFY(fault);
+        const SimState before = Sim;
+        QTest::mouseClick(form.Go, Qt::LeftButton);
+        QCOMPARE(prompts_.errors, QStringList{WithFullStop(QString::fromStdString(fault->Message()))});
+        QCOMPARE(Sim.StepCount, 0);
+        QVERIFY(Sim.Stopped);
+        QVERIFY(!form.Running());
+        QVERIFY(Sim.X[3] == before.X[3] && Sim.XNew[3] == before.XNew[3] && Sim.VNew[3] == before.VNew[3]);
+        QCOMPARE(form.Go->text(), QStringLiteral("Go"));
+        QVERIFY(form.Go->isDefault());
+        QCOMPARE(form.ShapeLime->Color(), QColor(0, 255, 0));
+        QCOMPARE(form.ShapeRed->Color(), QColor(128, 0, 0));
+        QVERIFY(form.Images->isEnabled());
+        QVERIFY(form.Null00->isEnabled());
+    }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "test_mainform.moc"
