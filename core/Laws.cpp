@@ -95,8 +95,7 @@ void PairSums(const SimState& sim, const int* live, int count, Accelerations& ou
             const int j = live[q];
             const PairTerms& t = row[q];
             const Extended aj = sim.A[j], bj = sim.B[j];
-            // Both directions are subtracted as written: negating one of them would flip the
-            // sign of a zero difference.
+            // Each direction's difference is formed as written, the partner's parameters used.
             sumX = AddContribution<law>(sumX, t, t.toI, xi - sim.X[j], aj, bj);
             sumY = AddContribution<law>(sumY, t, t.toI, yi - sim.Y[j], aj, bj);
             sumZ = AddContribution<law>(sumZ, t, t.toI, zi - sim.Z[j], aj, bj);

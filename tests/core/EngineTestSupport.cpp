@@ -14,6 +14,10 @@ std::string LawName(LawKind law) {
     return "?";
 }
 
+void PrintTo(LawKind law, std::ostream* os) {
+    *os << LawName(law);
+}
+
 bool SameBits(Extended a, Extended b) {
     return std::memcmp(&a, &b, 10) == 0;
 }

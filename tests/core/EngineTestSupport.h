@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -10,6 +11,7 @@
 inline constexpr LawKind AllLaws[] = {LawKind::EGravons, LawKind::PGravons, LawKind::SEGravons,
                                       LawKind::SPGravons, LawKind::AcceleratZero};
 std::string LawName(LawKind law);
+void PrintTo(LawKind law, std::ostream* os);
 
 // The 10 bytes that hold an extended value; the rest of its 16-byte slot is padding.
 bool SameBits(Extended a, Extended b);

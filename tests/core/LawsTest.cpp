@@ -160,6 +160,10 @@ struct UnitDistanceCase {
     Extended dx, dy, dz;  // where slot 2 sits relative to slot 1 at the origin
 };
 
+void PrintTo(const UnitDistanceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UnitDistance : public ::testing::TestWithParam<UnitDistanceCase> {};
 
 TEST_P(UnitDistance, PAndEContributionsReduceToProducts) {

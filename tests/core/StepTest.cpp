@@ -82,6 +82,10 @@ struct AnnihilationCase {
     std::vector<int> survivors;
 };
 
+void PrintTo(const AnnihilationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Annihilation : public ::testing::TestWithParam<AnnihilationCase> {};
 
 TEST_P(Annihilation, ClearsExactlyTheExpectedFlags) {
@@ -156,6 +160,10 @@ struct BlowUpCase {
     int first, second;
     const char* message;
 };
+
+void PrintTo(const BlowUpCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BlowUp : public ::testing::TestWithParam<BlowUpCase> {};
 
