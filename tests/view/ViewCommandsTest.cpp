@@ -250,10 +250,11 @@ TEST_F(ViewCommandsTest, TimerRedrawsOnlyWhileSpinOn) {
     EXPECT_EQ(canvas.Only(Kind::Pixel).size(), 4u);
 }
 
-TEST_F(ViewCommandsTest, ZoomOutSubtractsThreeStepsDownToNineStepsThenDivides) {
+TEST_F(ViewCommandsTest, ZoomOutSubtractsOneStepDownToNineStepsThenDivides) {
     UseMivons();
-    const Extended expected[] = {111, 102, 93, 84, 75, 66, 57, 48, 39, 30, 21,
-                                 7,   7.0L / 3, (7.0L / 3) / 3};
+    const Extended expected[] = {117, 114, 111, 108, 105, 102, 99, 96, 93, 90, 87, 84, 81, 78,
+                                 75,  72,  69,  66,  63,  60,  57, 54, 51, 48, 45, 42, 39, 36,
+                                 33,  30,  27,  24,  8,   8.0L / 3, (8.0L / 3) / 3};
     for (const Extended scale : expected) {
         canvas.ops.clear();
         ZoomOut(scene);
@@ -265,7 +266,7 @@ TEST_F(ViewCommandsTest, ZoomOutSubtractsThreeStepsDownToNineStepsThenDivides) {
 TEST_F(ViewCommandsTest, ZoomOutAtExactlyNineSteps) {
     view.Scale = 27;
     ZoomOut(scene);
-    EXPECT_TRUE(SameBits(view.Scale, 18));
+    EXPECT_TRUE(SameBits(view.Scale, 24));
 }
 
 TEST_F(ViewCommandsTest, ZoomOutBelowThresholdDividesByTheStep) {
