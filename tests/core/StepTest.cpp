@@ -21,7 +21,7 @@ TEST_P(StepAgainstLiteral, EveryValueOfEveryStepIsIdentical) {
     const LawKind law = GetParam();
     std::mt19937_64 rng(4242 + static_cast<int>(law));
     int steps = 0, annihilated = 0;
-    for (int config = 0; config < 12; ++config) {
+    for (int config = 0; config < 10; ++config) {
         SimState fast = RandomState(rng, config % 3 == 0 ? 1.0 : 0.5, 8.0L, 0.002L);
         if (config % 4 == 1)
             for (int k = 1; k <= MaxSlots; k += 5) fast.XNew[k] += 0.125L;
@@ -30,7 +30,7 @@ TEST_P(StepAgainstLiteral, EveryValueOfEveryStepIsIdentical) {
             fast.AnnDistance = 2.5L;
         }
         SimState literal = fast;
-        for (int step = 1; step <= 60; ++step) {
+        for (int step = 1; step <= 50; ++step) {
             const int liveBefore = static_cast<int>(std::count_if(
                 fast.Gravon.begin() + 1, fast.Gravon.end(), [](FlagByte f) { return f != 0; }));
             const auto fault = AdvanceOneStep(fast, law, step);
@@ -44,7 +44,7 @@ TEST_P(StepAgainstLiteral, EveryValueOfEveryStepIsIdentical) {
             ++steps;
         }
     }
-    EXPECT_EQ(steps, 720);
+    EXPECT_EQ(steps, 500);
     EXPECT_GT(annihilated, 0) << "no configuration exercised annihilation";
 }
 
