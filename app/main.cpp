@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include "ui/AboutBox.h"
+#include "ui/EditDlg.h"
 #include "ui/MainForm.h"
 #include "ui/Prompts.h"
 
@@ -13,6 +15,9 @@ int main(int argc, char* argv[]) {
     const QString startFile =
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Start.048");
     TMainForm mainForm(prompts, startFile);
+    TEditDlg editDlg(prompts, startFile, &mainForm);
+    TAboutBox aboutBox(&mainForm);
+    mainForm.AttachDialogs(&editDlg, &aboutBox);
     mainForm.show();
     return QApplication::exec();
 }
