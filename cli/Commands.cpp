@@ -237,8 +237,8 @@ int RunCommand(const RunOptions& options) {
     }
 
     if (fault) {
-        Complain("step " + std::to_string(fault->step) + " refused: " + fault->Message() + "; '" +
-                 options.output + "' holds the state after step " + std::to_string(sim->StepCount));
+        Complain(fault->Message() + "; '" + options.output + "' holds the state after step " +
+                 std::to_string(sim->StepCount));
         return ExitStepRefused;
     }
     if (hooks.interrupted) {

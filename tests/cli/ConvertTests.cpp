@@ -113,6 +113,9 @@ struct BadJsonCase {
     const char* message;
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const BadJsonCase& c, std::ostream* os) { *os << c.name; }
+
 class ImportRefuses : public ::testing::TestWithParam<BadJsonCase> {};
 
 TEST_P(ImportRefuses, WithAClearMessageAndWritesNothing) {

@@ -28,6 +28,9 @@ void PrepareFolder(const TempFolder& f) {
     WriteFile(f.Path("out.json"), "keep me");
 }
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const FileErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class FileErrors : public ::testing::TestWithParam<FileErrorCase> {};
 
 }  // namespace
@@ -70,6 +73,9 @@ struct UsageCase {
     const char* name;
     std::vector<std::string> args;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
 
@@ -120,6 +126,9 @@ struct HelpCase {
     const char* command;
     const char* mentions;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.command; }
 
 class Help : public ::testing::TestWithParam<HelpCase> {};
 

@@ -16,6 +16,9 @@ struct TextCase {
     const char* text;  // the expected form
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class ExactTextForm : public ::testing::TestWithParam<TextCase> {};
 
 }  // namespace

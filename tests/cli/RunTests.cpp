@@ -36,6 +36,9 @@ struct LawCase {
     LawKind law;
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const LawCase& c, std::ostream* os) { *os << c.name; }
+
 class RunUnderPairLaw : public ::testing::TestWithParam<LawCase> {};
 
 }  // namespace
@@ -130,20 +133,21 @@ TEST(RunOverrides, ReplaceTheFilesValuesAndEverythingElseIsCarriedOver) {
 
 TEST(RunRefusedStep, ExitsThreeAndKeepsTheLastGoodState) {
     TempFolder f;
-    // Two mivons with A = 0 exert no force and meet exactly at x = 1 after step 2; step 3 then
-    // divides by their zero distance.
+    // Mivons with A = 0 exert no force: slots 1 and 2 meet exactly at x = 1 after step 2, and
+    // step 3 then divides by their zero distance.
     RawRecord start;
     start.AnnDistance(0.01L).Dt(0.5L);
     start.Mivon(1, 0, 1, 0, 0, 0, 1);
     start.Mivon(2, 0, 1, 2, 0, 0, -1);
-    start.Mivon(4, 1, 1, 5, 5, 5);
+    start.Mivon(4, 0, 1, 5, 5, 5);
     start.Save(f.Path("in.miv"));
     auto args = RunArgs(f, "e", 10);
     args.insert(args.end(), {"--trajectory", f.Path("run.xyz").string()});
 
     const Outcome outcome = RunCli(args, f);
     EXPECT_EQ(outcome.exitCode, 3);
-    EXPECT_NE(outcome.err.find("step 3"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(std::regex_search(outcome.err, std::regex("[Ss]tep 3\\b"))) << outcome.err;
+    EXPECT_NE(outcome.err.find("after step 2"), std::string::npos) << outcome.err;
 
     const RawRecord result(ReadFile(f.Path("out.miv")));
     EXPECT_TRUE(SameBits(result.SlotValue(Off::X, 1), 1));
@@ -253,7 +257,7 @@ TEST(RunTrajectory, AFailedRunLeavesTheOldFileAndNoLitter) {
 
     // The result's folder does not exist.
     auto args = RunArgs(f, "e", 5);
-    args[6] = f.Path("missing/out.miv").string();
+    args[7] = f.Path("missing/out.miv").string();
     args.insert(args.end(), {"--trajectory", f.Path("run.xyz").string()});
     const Outcome outcome = RunCli(args, f);
     EXPECT_EQ(outcome.exitCode, 1);
