@@ -1,5 +1,8 @@
 #include "ui/AboutBox.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -61,6 +64,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     serif.setFamilies({"MS Serif", "Times New Roman", "DejaVu Serif", "serif"});
     serif.setPixelSize(24);
     ProductName->setFont(serif);
+    // Where the serif face at hand is wider than the box, the box grows about its centre.
+    const int nameWidth = std::max(158, QFontMetrics(serif).horizontalAdvance(ProductName->text()) + 4);
+    ProductName->setGeometry(91 + (158 - nameWidth) / 2, 16, nameWidth, 27);
+    ProductName->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     QPalette red = ProductName->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     ProductName->setPalette(red);

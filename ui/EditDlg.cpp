@@ -1,8 +1,11 @@
 #include "ui/EditDlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -74,6 +77,18 @@ void SetPixelFont(QWidget* widget, int pixels, bool bold = false) {
     widget->setFont(font);
 }
 
+// Sets the font size for a label of fixed width, smaller where the platform's font would clip the text.
+void FitPixelFont(QLabel* label, int pixels) {
+    const QString text = label->text().trimmed();
+    QFont font = label->font();
+    for (; pixels > 8; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(text) <= label->width() - 2) break;
+    }
+    font.setPixelSize(pixels);
+    label->setFont(font);
+}
+
 // A key event that types a character the numeric boxes do not take. Dialog keys (Enter, Escape,
 // Tab) and keys without a character (arrows, Delete, Home, End) are left alone.
 bool IsDiscardedKey(const QKeyEvent* key) {
@@ -120,7 +135,7 @@ TEditDlg::TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent)
         QLabel* item = label(name, text, x, y);
         item->resize(w, 16);
         SetColours(item, Blue, Aqua);
-        SetPixelFont(item, 13);
+        FitPixelFont(item, 13);
         return item;
     };
 
@@ -136,6 +151,7 @@ TEditDlg::TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent)
     YesAnn = new QCheckBox("Yes Annigilation", this);
     YesAnn->setObjectName("YesAnn");
     YesAnn->setGeometry(40, 128, 113, 17);
+    YesAnn->resize(std::max(113, YesAnn->sizeHint().width()), 17);
 
     PotentialVe = potential("PotentialVe", "Ve=A*(1-exp(-B/x))" + QString(26, ' '), 0, 200, 190);
     PotentialVp = potential("PotentialVp", "Vp=A*(1-x^(B/x))" + QString(31, ' '), 0, 224, 192);
@@ -183,6 +199,7 @@ TEditDlg::TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent)
     MivTrue = new QCheckBox("There is Gravon", this);
     MivTrue->setObjectName("MivTrue");
     MivTrue->setGeometry(224, 344, 97, 17);
+    MivTrue->resize(std::max(97, MivTrue->sizeHint().width()), 17);
 
     Submit = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), "&Yes", this);
     Submit->setObjectName("Submit");
