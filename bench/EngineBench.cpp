@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +126,43 @@ const bool Registered = [] {
     return true;
 }();
 
+// The console table, then the ratio literal/shared-pair per law from the CPU times of the same
+// run (medians when repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            cpuTime_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        for (const NamedLaw& l : Laws) {
+            const auto literal = cpuTime_.find(std::string("Step48/Literal/") + l.name);
+            const auto shared = cpuTime_.find(std::string("Step48/SharedPair/") + l.name);
+            if (literal == cpuTime_.end() || shared == cpuTime_.end() || shared->second <= 0) continue;
+            char line[96];
+            std::snprintf(line, sizeof line, "Step48 %-4s literal/shared-pair: %6.2f x (cpu)\n", l.name,
+                          literal->second / shared->second);
+            GetOutputStream() << line;
+        }
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    std::map<std::string, double> cpuTime_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
