@@ -1,2 +1,157 @@
+// Steps per second of the main window's run (Go ... Stop), offscreen, 48 live mivons under the
+// E law, against the engine's bare step measured in the same iteration on the same state.
+
+#include <ctime>
+#include <memory>
+
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/Global.h"
+#include "core/RunLoop.h"
+#include "persistence/ConfigFiles.h"
+#include "ui/MainForm.h"
+#include "ui/Prompts.h"
+#include "view/ViewState.h"
+
+namespace {
+
+// CPU time of this thread: the machine may be shared, and the window runs entirely on this thread
+// (the offscreen platform paints here too).
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+class SilentPrompts : public Prompts {
+public:
+    QString OpenFileName(QWidget*) override { return {}; }
+    QString SaveFileName(QWidget*) override { return {}; }
+    void Error(QWidget*, const QString& message) override { qWarning("error box: %s", qPrintable(message)); }
+    bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+    void Information(QWidget*, const QString&, const QString&) override {}
+    int ShowModal(QDialog&) override { return QDialog::Rejected; }
+};
+
+constexpr std::int32_t StepsPerIteration = 1000;
+
+// 48 mivons on a 4 x 4 x 3 grid, far enough apart to stay finite for many thousand steps.
+bool WriteGrid(const std::string& path) {
+    SimState state{};
+    state.SlotCount = MaxSlots;
+    state.Dt = 0.0001L;
+    for (int k = 1; k <= MaxSlots; ++k) {
+        const int i = (k - 1) % 4, j = ((k - 1) / 4) % 4, l = (k - 1) / 16;
+        state.Gravon[k] = 1;
+        state.A[k] = 0.5L;
+        state.B[k] = 1.5L;
+        state.X[k] = (i - 1.5L) * 0.4L;
+        state.Y[k] = (j - 1.5L) * 0.4L;
+        state.Z[k] = (l - 1.0L) * 0.4L;
+    }
+    return WriteConfigFile(state, path).Ok();
+}
+
+struct Window {
+    QTemporaryDir dir;
+    SilentPrompts prompts;
+    std::unique_ptr<TMainForm> form;
+    SimState start;
+
+    Window() {
+        const std::string config = dir.filePath(QStringLiteral("grid.miv")).toStdString();
+        const std::string startFile = dir.filePath(QStringLiteral("Start.048")).toStdString();
+        if (!WriteGrid(config) || !WriteFileSafely(startFile, config).Ok()) qFatal("cannot write the grid");
+        Sim = SimState{};
+        View = ViewState{};
+        form = std::make_unique<TMainForm>(prompts, QString::fromStdString(startFile));
+        form->show();
+        QApplication::processEvents();
+        start = Sim;
+    }
+};
+
+Window& TheWindow() {
+    static Window window;
+    return window;
+}
+
+// Presses Go and lets a timer press Stop from the run's pump once `steps` more steps are done.
+void RunWindow(TMainForm& form, std::int32_t steps) {
+    const std::int32_t target = Sim.StepCount + steps;
+    QTimer stopper;
+    stopper.setInterval(0);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (Sim.StepCount >= target && !Sim.Stopped) form.Go->click();
+    });
+    stopper.start();
+    form.Go->click();
+}
+
+void BM_WindowRun(benchmark::State& state) {
+    Window& window = TheWindow();
+    TMainForm& form = *window.form;
+    form.ShowList->setChecked(state.range(0) != 0);
+    double windowSeconds = 0, bareSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sim = window.start;
+        state.ResumeTiming();
+        const double t0 = ThreadSeconds();
+        RunWindow(form, StepsPerIteration);
+        windowSeconds += ThreadSeconds() - t0;
+
+        // The same steps on the same state, without the window.
+        state.PauseTiming();
+        SimState bare = window.start;
+        const double b0 = ThreadSeconds();
+        for (std::int32_t n = 1; n <= StepsPerIteration; ++n) {
+            benchmark::DoNotOptimize(AdvanceOneStep(bare, LawKind::EGravons, n));
+        }
+        bareSeconds += ThreadSeconds() - b0;
+        state.ResumeTiming();
+    }
+    const double steps = double(state.iterations()) * StepsPerIteration;
+    state.SetItemsProcessed(std::int64_t(steps));
+    state.counters["window_steps_per_s"] = steps / windowSeconds;
+    state.counters["bare_steps_per_s"] = steps / bareSeconds;
+    state.counters["window_vs_bare"] = bareSeconds / windowSeconds;
+}
+BENCHMARK(BM_WindowRun)->ArgName("listing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The engine alone, for reference.
+void BM_BareStep(benchmark::State& state) {
+    Window& window = TheWindow();
+    SimState sim = window.start;
+    std::int32_t n = 0;
+    for (auto _ : state) {
+        if (n == 20000) {
+            sim = window.start;
+            n = 0;
+        }
+        benchmark::DoNotOptimize(AdvanceOneStep(sim, LawKind::EGravons, ++n));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TheWindow().form.reset();
+    return 0;
+}

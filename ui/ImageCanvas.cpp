@@ -10,6 +10,9 @@
 
 namespace {
 
+// More touched pixels than this and a plain fill is as cheap.
+constexpr std::size_t MaxTouched = 4096;
+
 QRgb ToQRgb(Rgb color) { return qRgb(color.red, color.green, color.blue); }
 
 // Cuts the segment to the rectangle [xmin, xmax] x [ymin, ymax] (Liang-Barsky); false when it
@@ -46,6 +49,7 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double xmin, do
 
 ImageCanvas::ImageCanvas() : image_(1, 1, QImage::Format_RGB32) {
     image_.fill(Qt::black);
+    sparse_ = true;
     font_.setFamily(QStringLiteral("Sans Serif"));
     font_.setStyleHint(QFont::SansSerif);
     font_.setPointSize(8);
@@ -54,6 +58,18 @@ ImageCanvas::ImageCanvas() : image_(1, 1, QImage::Format_RGB32) {
 void ImageCanvas::Resize(int width, int height) {
     image_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     image_.fill(Qt::black);
+    sparse_ = true;
+    touched_.clear();
+}
+
+void ImageCanvas::Touch(int x, int y) {
+    if (!sparse_) return;
+    if (touched_.size() >= MaxTouched) {
+        sparse_ = false;
+        touched_.clear();
+        return;
+    }
+    touched_.emplace_back(x, y);
 }
 
 void ImageCanvas::FillRect(int x1, int y1, int x2, int y2, Rgb color) {
@@ -61,6 +77,19 @@ void ImageCanvas::FillRect(int x1, int y1, int x2, int y2, Rgb color) {
     const int right = std::min(x2, image_.width()), bottom = std::min(y2, image_.height());
     if (left >= right || top >= bottom) return;
     const QRgb value = ToQRgb(color);
+    const bool whole = left == 0 && top == 0 && right == image_.width() && bottom == image_.height();
+    if (whole && color == Black) {
+        if (sparse_) {
+            for (const QPoint& p : touched_) reinterpret_cast<QRgb*>(image_.scanLine(p.y()))[p.x()] = value;
+            touched_.clear();
+            return;
+        }
+        sparse_ = true;
+        touched_.clear();
+    } else {
+        sparse_ = false;
+        touched_.clear();
+    }
     for (int y = top; y < bottom; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
         std::fill(line + left, line + right, value);
@@ -69,6 +98,7 @@ void ImageCanvas::FillRect(int x1, int y1, int x2, int y2, Rgb color) {
 
 void ImageCanvas::SetPixel(int x, int y, Rgb color) {
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
+    Touch(x, y);
     reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ToQRgb(color);
 }
 
@@ -81,6 +111,8 @@ void ImageCanvas::LineTo(int x, int y, Rgb pen) {
     long long x0 = penX_, y0 = penY_, x1 = x, y1 = y;
     penX_ = x;
     penY_ = y;
+    sparse_ = false;
+    touched_.clear();
     constexpr long long Far = 100000;
     if (std::llabs(x0) > Far || std::llabs(y0) > Far || std::llabs(x1) > Far || std::llabs(y1) > Far) {
         double fx0 = double(x0), fy0 = double(y0), fx1 = double(x1), fy1 = double(y1);
@@ -110,6 +142,8 @@ void ImageCanvas::LineTo(int x, int y, Rgb pen) {
 }
 
 void ImageCanvas::TextOut(int x, int y, std::string_view text, Rgb color) {
+    sparse_ = false;
+    touched_.clear();
     const QString string = QString::fromLatin1(text.data(), qsizetype(text.size()));
     QPainter painter(&image_);
     painter.setFont(font_);

@@ -49,9 +49,10 @@ constexpr int OuterWindowWidth = 604;
 constexpr int OuterWindowHeight = 431;
 constexpr int PanHeight = 182;
 constexpr int Panel1Width = 243;
-// A run shows its picture and listing at most this often (ms): painting the grid costs far more
-// than a step, and the eye does not see more than the display's rate anyway.
-constexpr qint64 PresentInterval = 16;
+// During a run the picture is shown at most at the display's rate (ms), and the listing, whose
+// repaint costs several steps, at most 25 times a second: numbers changing faster are not read.
+constexpr qint64 PictureInterval = 16;
+constexpr qint64 ListingInterval = 40;
 
 const QColor LimeColor(0, 255, 0);
 const QColor GreenColor(0, 128, 0);
@@ -474,13 +475,16 @@ void TMainForm::PresentImage() {
     Picture->ShowOwnDrawing();
 }
 
+void TMainForm::PresentListing() {
+    listingDirty_ = false;
+    listing_->Present();
+}
+
 void TMainForm::PresentNow() {
     if (imageDirty_) PresentImage();
-    if (listingDirty_) {
-        listingDirty_ = false;
-        listing_->Present();
-    }
-    presentClock_.restart();
+    if (listingDirty_) PresentListing();
+    pictureClock_.restart();
+    listingClock_.restart();
 }
 
 void TMainForm::DrawMivonsNow() {
@@ -791,7 +795,8 @@ void TMainForm::GoClick() {
 
     WindowRunHooks hooks(*this);
     ++runDepth_;
-    presentClock_.start();
+    pictureClock_.start();
+    listingClock_.start();
     const std::optional<StepFault> fault = RunLoop(Sim, hooks, Sim.StepCount);
     --runDepth_;
     PresentNow();
@@ -815,5 +820,12 @@ void TMainForm::StepDone() {
     DrawMivons(Sim, View, canvas_, Area());
     imageDirty_ = true;
     if (ShowList->isChecked()) RefreshListing();
-    if (presentClock_.elapsed() >= PresentInterval) PresentNow();
+    if (imageDirty_ && pictureClock_.elapsed() >= PictureInterval) {
+        PresentImage();
+        pictureClock_.restart();
+    }
+    if (listingDirty_ && listingClock_.elapsed() >= ListingInterval) {
+        PresentListing();
+        listingClock_.restart();
+    }
 }

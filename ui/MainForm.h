@@ -221,6 +221,7 @@ private:
     void SetRunningLook(bool running);
     void ViewCommand(void (*command)(Scene&));
     void PresentImage();
+    void PresentListing();
     void PresentNow();
     void StepDone();
     bool FilterDtKey(QKeyEvent* event);
@@ -236,5 +237,6 @@ private:
     bool imageDirty_ = false;
     bool listingDirty_ = false;
     bool sizedToFrame_ = false;
-    QElapsedTimer presentClock_;
+    QElapsedTimer pictureClock_;
+    QElapsedTimer listingClock_;
 };

@@ -541,27 +541,20 @@ private slots:
         QVERIFY(Sim.ViewZ[3] == turned);
     }
 
-    // MivBack and MivForvard zoom exactly as the library's zoom commands do, press after press.
+    // MivBack from 120 with the start-up step: 117, 114, ..., 27, 24, then divided: 8, 8/3.
     void zoomButtons() {
         TMainForm& form = OpenEasySquare();
-        ViewState shadow = View;
-        ImageCanvas scratch;
-        SimState sim = Sim;
-        Scene scene{sim, shadow, scratch, form.Area()};
-        for (int press = 0; press < 20; ++press) {
-            ZoomOut(scene);
+        std::vector<Extended> expected;
+        for (int s = 117; s >= 24; s -= 3) expected.push_back(s);
+        expected.push_back(8);
+        expected.push_back(8.0L / 3);
+        for (const Extended scale : expected) {
             QTest::mouseClick(form.MivBack, Qt::LeftButton);
-            QVERIFY2(View.Scale == shadow.Scale, qPrintable(QString::number(double(View.Scale))));
+            QVERIFY2(View.Scale == scale, qPrintable(QString::number(double(View.Scale))));
         }
-        QVERIFY(View.Scale < 1);  // down past the threshold, where it divides
-        // Below nine steps the scale is divided by the step: 24, 8, 8/3.
-        View.Scale = 24;
-        QTest::mouseClick(form.MivBack, Qt::LeftButton);
-        QVERIFY(View.Scale == 8);
-        QTest::mouseClick(form.MivBack, Qt::LeftButton);
-        QVERIFY(View.Scale == 8.0L / 3);
         // The picture follows: slot 1 is 0.212 * Scale / 2 pixels off the centre.
         QCOMPARE(View.ScreenX[1], View.CenterX);
+        QCOMPARE(form.Image().pixel(View.CenterX, View.CenterY), LimePixel);
         QTest::keyClick(&form, Qt::Key_F8);
         QVERIFY(View.Scale == 120 && View.ShiftX == 0 && View.ShiftY == 0);
         QCOMPARE(form.Image().pixel(View.CenterX + 13, View.CenterY - 13), LimePixel);
