@@ -142,6 +142,16 @@ private:
     ProgressBar& progress_;
 };
 
+// Ctrl+C during a run: the handler only sets a flag, which the run's event pump reads. Only the
+// run catches it; the other commands are over in a moment and end as usual.
+void InstallInterruptHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
 bool ReadOverride(const std::optional<std::string>& text, Extended& target) {
     if (!text) return true;
     const auto value = TextToNumber(*text, '.');
@@ -155,38 +165,36 @@ bool ReadOverride(const std::optional<std::string>& text, Extended& target) {
 
 }  // namespace
 
-void InstallInterruptHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-}
-
 int ShowCommand(const std::string& path) {
     auto sim = FreshState();
     const FileStatus status = ReadConfigFile(*sim, path);
     if (!status.Ok()) return FileFailure(path, status);
     const MivonFileRecord& record = sim->FileRec;
 
+    // Cells are appended one by one: a tab-separated table, numbers as the listing shows them.
     std::string text;
-    text += "dt\t" + NumberToText(record.Dt, '.') + "\n";
-    text += "ann_distance\t" + NumberToText(record.AnnDistance, '.') + "\n";
-    text += std::string("ann\t") + (record.AnnOn != 0 ? "on" : "off") + "\n";
+    const auto cell = [&text](std::string_view value, char after) {
+        text += value;
+        text += after;
+    };
+    cell("dt", '\t'), cell(NumberToText(record.Dt, '.'), '\n');
+    cell("ann_distance", '\t'), cell(NumberToText(record.AnnDistance, '.'), '\n');
+    cell("ann", '\t'), cell(record.AnnOn != 0 ? "on" : "off", '\n');
     text += "slot\tgravon\tA\tB\tX\tY\tZ\tV\tU\tW\n";
     for (int slot = 1; slot <= MaxSlots; ++slot) {
-        text += std::to_string(slot);
-        text += record.Gravon[slot] != 0 ? "\t1" : "\t0";
-        for (const SlotValues* values : {&record.A, &record.B, &record.X, &record.Y, &record.Z, &record.V,
-                                         &record.U, &record.W})
-            text += "\t" + NumberToText((*values)[slot], '.');
-        text += "\n";
+        cell(std::to_string(slot), '\t');
+        cell(record.Gravon[slot] != 0 ? "1" : "0", '\t');
+        const SlotValues* columns[] = {&record.A, &record.B, &record.X, &record.Y,
+                                       &record.Z, &record.V, &record.U, &record.W};
+        for (const SlotValues* values : columns)
+            cell(NumberToText((*values)[slot], '.'), values == columns[7] ? '\n' : '\t');
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     return FinishStdout();
 }
 
 int RunCommand(const RunOptions& options) {
+    InstallInterruptHandler();
     auto sim = FreshState();
     Extended dt = 0, annDistance = 0;
     if (!ReadOverride(options.dt, dt) || !ReadOverride(options.annDistance, annDistance)) return ExitUsage;

@@ -32,6 +32,3 @@ int RunCommand(const RunOptions& options);
 int ExportCommand(const std::string& path, const std::string& output);  // output empty: stdout
 int ImportCommand(const std::string& path, const std::string& output);
 int NewCommand(const std::string& output);
-
-// Ctrl+C: the handler only sets a flag; a run checks it in its event pump and stops there.
-void InstallInterruptHandler();

@@ -23,8 +23,6 @@ const std::map<std::string, LawKind> LawNames = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    InstallInterruptHandler();
-
     CLI::App app{"The Kinetarium batch tool: show, run, convert and create mivon configurations (.miv).",
                  "kinetarium-cli"};
     app.require_subcommand(1);
