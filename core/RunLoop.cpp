@@ -19,7 +19,9 @@ StepFault DescribeFault(const SimState& sim, LawKind law, std::int32_t stepNumbe
     StepFault fault;
     fault.step = stepNumber;
     const int n = SlotsInUse(sim);
-    if (law != LawKind::AcceleratZero) {
+    const bool interacting = law == LawKind::EGravons || law == LawKind::PGravons ||
+                             law == LawKind::SEGravons || law == LawKind::SPGravons;
+    if (interacting) {
         for (int i = 1; i <= n; ++i) {
             if (!sim.Gravon[i]) continue;
             for (int j = i + 1; j <= n; ++j) {

@@ -92,18 +92,27 @@ void PlaceMivon(SimState& sim, int k, Extended a, Extended b, Extended x, Extend
 
 SimState RandomState(std::mt19937_64& rng, double liveShare, Extended edge, Extended dt) {
     SimState sim = EmptyState(dt);
-    std::uniform_real_distribution<long double> unit(0.0L, 1.0L);
-    std::uniform_real_distribution<long double> centred(-0.5L, 0.5L);
+    // Values straight from the engine's raw output, drawn in a fixed sequence, so that a seed
+    // gives the same configuration with any standard library and any compiler.
+    auto unit = [&rng] { return static_cast<Extended>(rng() >> 11) * 0x1p-53L; };
+    auto centred = [&unit] { return unit() - 0.5L; };
     const Extended sharedA[] = {1.0L, 0.75L, 2.5L};
     const Extended sharedB[] = {1.0L, 0.5L, 3.0L};
     for (int k = 1; k <= MaxSlots; ++k) {
-        const bool shared = unit(rng) < 0.5L;
-        const Extended a = shared ? sharedA[rng() % 3] : 0.1L + 2 * unit(rng);
-        const Extended b = shared ? sharedB[rng() % 3] : 0.1L + 3 * unit(rng);
-        PlaceMivon(sim, k, a, b, edge * centred(rng), edge * centred(rng), edge * centred(rng),
-                   centred(rng), centred(rng), centred(rng));
+        const bool sharedParameters = unit() < 0.5L;
+        const Extended a = sharedParameters ? sharedA[rng() % 3] : 0.1L + 2 * unit();
+        const Extended b = sharedParameters ? sharedB[rng() % 3] : 0.1L + 3 * unit();
+        const Extended x = edge * centred();
+        const Extended y = edge * centred();
+        const Extended z = edge * centred();
+        const Extended v = centred();
+        const Extended u = centred();
+        const Extended w = centred();
+        PlaceMivon(sim, k, a, b, x, y, z, v, u, w);
         // Flags as a file may hold them: any non-zero byte is a live mivon.
-        sim.Gravon[k] = unit(rng) < liveShare ? static_cast<FlagByte>(1 + rng() % 255) : 0;
+        const bool live = unit() < liveShare;
+        const auto flag = static_cast<FlagByte>(1 + rng() % 255);
+        sim.Gravon[k] = live ? flag : 0;
     }
     return sim;
 }

@@ -82,8 +82,9 @@ TEST_P(LawEdge, PartnerWithZeroParameterContributesNothing) {
     }
 }
 
-TEST_P(LawEdge, EqualParametersGiveEqualAndOppositeAccelerations) {
-    if (GetParam() == LawKind::AcceleratZero) GTEST_SKIP() << "no interaction";
+class PairLaw : public ::testing::TestWithParam<LawKind> {};
+
+TEST_P(PairLaw, EqualParametersGiveEqualAndOppositeAccelerations) {
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<long double> pos(-2.0L, 2.0L);
     for (int round = 0; round < 20; ++round) {
@@ -138,6 +139,8 @@ TEST_P(LawEdge, FastSumsEqualLiteralSumsWithZeroDifferencesAndSignedParameters) 
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLaws, LawEdge, ::testing::ValuesIn(AllLaws),
+                         [](const auto& info) { return LawName(info.param); });
+INSTANTIATE_TEST_SUITE_P(PairLaws, PairLaw, ::testing::ValuesIn(PairLaws),
                          [](const auto& info) { return LawName(info.param); });
 
 TEST(AcceleratZero, EveryEntryIsPositiveZero) {

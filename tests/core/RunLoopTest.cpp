@@ -160,7 +160,7 @@ SimState PinnedConfiguration() {
     std::mt19937_64 rng(20240601);
     SimState sim = RandomState(rng, 0.7, 5.0L, 0.005L);
     sim.AnnOn = 1;
-    sim.AnnDistance = 2.0L;  // a few pairs go under E and SE
+    sim.AnnDistance = 2.0L;  // a few pairs go under most laws
     return sim;
 }
 
@@ -180,11 +180,11 @@ TEST_P(Determinism, PinnedConfigurationGivesPinnedHash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLaws, Determinism,
-                         ::testing::Values(PinnedRun{LawKind::EGravons, 0x6e3c93f5719f656aull},
-                                           PinnedRun{LawKind::PGravons, 0x0a47fcbccc09def9ull},
-                                           PinnedRun{LawKind::SEGravons, 0xd87ea20f8a47d557ull},
-                                           PinnedRun{LawKind::SPGravons, 0x88887e74da4efa65ull},
-                                           PinnedRun{LawKind::AcceleratZero, 0x0a2365245440b580ull}),
+                         ::testing::Values(PinnedRun{LawKind::EGravons, 0x706d77c36e4a0742ull},
+                                           PinnedRun{LawKind::PGravons, 0x1ceb5ec2432bc4ccull},
+                                           PinnedRun{LawKind::SEGravons, 0xe1ff5a9e6cc0ec82ull},
+                                           PinnedRun{LawKind::SPGravons, 0xd422039f948ccd3full},
+                                           PinnedRun{LawKind::AcceleratZero, 0xf0d06a30959e00d6ull}),
                          [](const auto& info) { return LawName(info.param.law); });
 
 }  // namespace
