@@ -14,6 +14,12 @@ bool SameBits(Extended a, Extended b) {
     return std::memcmp(&a, &b, 10) == 0;
 }
 
+// Contribution of partner j to i's sum along one axis (a, b: j's parameters; d: the difference
+// along the axis; s = r + C sin(D r), s' = 1 + C D cos(D r)):
+//   E  -a b e^(-b/r) d / r^3           P   a b r^(b/r) (1 - ln r) d / r^3
+//   SE -a b e^(-b/s) s' d / (s^2 r^2)   SP  a b r^(b/s) (s - s' r ln r) d / (s^2 r^2)
+// Every product is formed in the laws' written order: another grouping changes the last bits.
+
 // What a pair shares, formed once for both mivons and all three axes.
 struct PairTerms {
     Extended inv;    // E, P: 1/Power(r2, 1.5); SE, SP: 1/Power(r2, 1)
