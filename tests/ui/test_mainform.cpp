@@ -541,6 +541,53 @@ private slots:
         QVERIFY(Sim.ViewZ[3] == turned);
     }
 
+    // The 300 ms timer turns the spiral by the spin left behind, only while ShowSpin is on.
+    void timerTurnsOnlyWithShowSpin() {
+        TMainForm& form = Open();
+        QCOMPARE(form.Timer->interval(), 300);
+        QVERIFY(form.Timer->isActive());
+        QTest::keyClick(&form, Qt::Key_F6);
+        QTest::mousePress(form.Picture, Qt::LeftButton, {}, QPoint(100, 50));
+        QTest::mouseRelease(form.Picture, Qt::LeftButton, {}, QPoint(100, 60));
+        Extended z = Sim.ViewZ[3];
+        form.TimerTimer();
+        QVERIFY(Sim.ViewZ[3] != z);
+        QTest::keyClick(&form, Qt::Key_F6);  // off: the spin stays, the timer stops turning
+        QVERIFY(View.DTeta != 0);
+        z = Sim.ViewZ[3];
+        form.TimerTimer();
+        QVERIFY(Sim.ViewZ[3] == z);
+    }
+
+    // A paint from the window system in mivons mode takes the start file's name back, redraws and
+    // relists.
+    void systemPaintInMivonsMode() {
+        TMainForm& form = OpenEasySquare();
+        Sim.ConfigName = "renamed";
+        Sim.X[1] = 0;
+        Sim.ViewX[1] = 0;
+        form.Picture->repaint();
+        QCOMPARE(QString::fromStdString(Sim.ConfigName), Path(QStringLiteral("missing.miv")));
+        QCOMPARE(form.ListingCellText(3, 1), QStringLiteral("0"));
+        QCOMPARE(form.Image().pixel(View.CenterX, View.CenterY - 13), LimePixel);
+        QCOMPARE(form.Image().pixel(View.CenterX + 13, View.CenterY - 13), BlackPixel);
+    }
+
+    void errorBoxFullStop_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("added") << "File not found" << "File not found.";
+        QTest::newRow("not doubled") << "Read beyond end of file." << "Read beyond end of file.";
+        QTest::newRow("quoted value") << "'1-3' is not a valid floating point value"
+                                      << "'1-3' is not a valid floating point value.";
+    }
+
+    void errorBoxFullStop() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(WithFullStop(message), shown);
+    }
+
     // MivBack from 120 with the start-up step: 117, 114, ..., 27, 24, then divided: 8, 8/3.
     void zoomButtons() {
         TMainForm& form = OpenEasySquare();
