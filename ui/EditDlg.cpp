@@ -20,6 +20,7 @@
 #include "core/Global.h"
 #include "core/NumberText.h"
 #include "persistence/ConfigFiles.h"
+#include "ui/NumericKeys.h"
 #include "ui/Prompts.h"
 
 namespace {
@@ -87,26 +88,6 @@ void FitPixelFont(QLabel* label, int pixels) {
     }
     font.setPixelSize(pixels);
     label->setFont(font);
-}
-
-// A key event that types a character the numeric boxes do not take. Dialog keys (Enter, Escape,
-// Tab) and keys without a character (arrows, Delete, Home, End) are left alone.
-bool IsDiscardedKey(const QKeyEvent* key) {
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Delete:
-        return false;
-    default:
-        break;
-    }
-    const QString text = key->text();
-    if (text.isEmpty()) return false;
-    if (text.size() != 1 || text.at(0).unicode() >= 128) return true;
-    return NumericKeyFilter(static_cast<char>(text.at(0).unicode())) == DiscardedKey;
 }
 
 }  // namespace
@@ -429,7 +410,7 @@ bool TEditDlg::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         for (QLineEdit* box : numericBoxes_)
-            if (watched == box) return IsDiscardedKey(static_cast<QKeyEvent*>(event));
+            if (watched == box) return IsDiscardedNumericKey(static_cast<QKeyEvent*>(event));
     }
     if (event->type() == QEvent::MouseButtonDblClick && watched == cornerCell_) {
         MivonsTableDblClick();

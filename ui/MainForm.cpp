@@ -39,6 +39,7 @@
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "ui/ListingModel.h"
+#include "ui/NumericKeys.h"
 #include "ui/Prompts.h"
 #include "view/Camera.h"
 #include "view/ViewState.h"
@@ -669,26 +670,6 @@ void TMainForm::LTimeDblClick() { Sim.ShowTime = !Sim.ShowTime; }
 
 void TMainForm::Exit1Click() { close(); }
 
-// The dt box takes only the characters of a number; keys that type nothing pass.
-bool TMainForm::FilterDtKey(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Delete:
-            return false;
-        default:
-            break;
-    }
-    const QString text = event->text();
-    for (const QChar c : text) {
-        if (c.unicode() > 127 || NumericKeyFilter(static_cast<char>(c.unicode())) == DiscardedKey) return true;
-    }
-    return false;
-}
-
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == EditDT || watched == Comment) {
@@ -702,7 +683,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             }
             return false;
         }
-        if (watched == EditDT && type == QEvent::KeyPress) return FilterDtKey(static_cast<QKeyEvent*>(event));
+        if (watched == EditDT && type == QEvent::KeyPress) return IsDiscardedNumericKey(static_cast<QKeyEvent*>(event));
         return false;
     }
     if (type == QEvent::MouseButtonDblClick) {

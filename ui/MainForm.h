@@ -224,7 +224,8 @@ private:
     void PresentListing();
     void PresentNow();
     void StepDone();
-    bool FilterDtKey(QKeyEvent* event);
+    // Save As's road: ask for a name, write the configuration under it, then the start file.
+    void SaveUnderChosenName();
     int OuterWidth() const;
     int PanTop() const;
 

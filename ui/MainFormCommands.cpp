@@ -89,6 +89,10 @@ void TMainForm::Save1Click() {
 
 void TMainForm::Saveas1Click() {
     if (Sim.SpiralMode) return;
+    SaveUnderChosenName();
+}
+
+void TMainForm::SaveUnderChosenName() {
     const QString path = prompts_.SaveFileName(this);
     if (path.isEmpty()) return;
     Sim.ConfigName = PathBytes(path);
@@ -168,12 +172,7 @@ void TMainForm::Null00Click() {
     maroon.setColor(QPalette::ButtonText, QColor(128, 0, 0));
     Null00->setPalette(maroon);
     RefreshListing();
-    const QString path = prompts_.SaveFileName(this);
-    if (path.isEmpty()) return;
-    Sim.ConfigName = PathBytes(path);
-    FName->setText(path);
-    if (!Reported(prompts_, this, WriteConfigFile(Sim, Sim.ConfigName))) return;
-    Reported(prompts_, this, WriteStartFile(Sim, startFilePath_));
+    SaveUnderChosenName();
 }
 
 void TMainForm::CommentChange() { CommentChanged = true; }
