@@ -114,7 +114,9 @@ bool ListingGrid::eventFilter(QObject* watched, QEvent* event) {
         QStyleOptionHeader option;
         option.initFrom(corner);
         option.rect = corner->rect();
-        option.state |= QStyle::State_Enabled;  // the corner takes no clicks but reads as a header
+        // The corner takes no clicks but reads as a header, in the colours of an enabled one.
+        option.state |= QStyle::State_Enabled;
+        option.palette.setCurrentColorGroup(QPalette::Active);
         option.position = QStyleOptionHeader::OnlyOneSection;
         option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         if (auto* listing = qobject_cast<ListingModel*>(model())) option.text = listing->CellText(0, 0);
