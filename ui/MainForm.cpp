@@ -747,6 +747,9 @@ void TMainForm::SetRunningLook(bool running) {
     Go->setProperty("cancel", running);
     ShapeRed->SetColor(running ? RedColor : MaroonColor);
     ShapeLime->SetColor(running ? GreenColor : LimeColor);
+    // The submenu's items follow it: their shortcuts do not look at the submenu.
+    for (QAction* item : {Images, Mivons1, Spiral1}) item->setEnabled(!running);
+    Null00->setEnabled(!running);
 }
 
 void TMainForm::GoClick() {
@@ -754,19 +757,10 @@ void TMainForm::GoClick() {
         // Arrives through the pump of the run in progress; the run ends after this step.
         SetRunningLook(false);
         Sim.Stopped = true;
-        Images->setEnabled(true);
-        Mivons1->setEnabled(true);
-        Spiral1->setEnabled(true);
-        Null00->setEnabled(true);
         return;
     }
     SetRunningLook(true);
     Sim.Stopped = false;
-    // The submenu's items are disabled too: their shortcuts do not look at the submenu.
-    Images->setEnabled(false);
-    Mivons1->setEnabled(false);
-    Spiral1->setEnabled(false);
-    Null00->setEnabled(false);
     Null00->setText(QStringLiteral("0"));
     {
         QPalette palette = Null00->palette();
@@ -784,10 +778,6 @@ void TMainForm::GoClick() {
 
     if (fault) {
         SetRunningLook(false);
-        Images->setEnabled(true);
-        Mivons1->setEnabled(true);
-        Spiral1->setEnabled(true);
-        Null00->setEnabled(true);
         prompts_.Error(this, FromStd(fault->Message()));
     }
     if (runDepth_ == 0 && closeRequested_) {
