@@ -21,6 +21,7 @@
 #include "core/NumberText.h"
 #include "persistence/ConfigFiles.h"
 #include "ui/NumericKeys.h"
+#include "ui/PathText.h"
 #include "ui/Prompts.h"
 
 namespace {
@@ -46,8 +47,6 @@ QString ToText(Extended value) {
     return QString::fromStdString(NumberToText(value, DecimalSeparator()));
 }
 
-std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // Setting only what differs keeps the fill from scheduling repaints of unchanged controls.
 void SetText(QLineEdit* box, const QString& text) {

@@ -40,6 +40,7 @@
 #include "persistence/MivonFileRecord.h"
 #include "ui/ListingModel.h"
 #include "ui/NumericKeys.h"
+#include "ui/PathText.h"
 #include "ui/Prompts.h"
 #include "view/Camera.h"
 #include "view/ViewState.h"
@@ -88,8 +89,6 @@ bool LeavesControl(const QEvent* event) {
     const auto reason = static_cast<const QFocusEvent*>(event)->reason();
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
-
-QString FromStd(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 
 }  // namespace
 
@@ -517,7 +516,7 @@ char TMainForm::DecimalSeparator() const {
     return '.';
 }
 
-QString TMainForm::NumberText(Extended value) const { return FromStd(NumberToText(value, DecimalSeparator())); }
+QString TMainForm::NumberText(Extended value) const { return PathText(NumberToText(value, DecimalSeparator())); }
 
 LawKind TMainForm::SelectedLaw() const {
     if (PGravons->isChecked()) return LawKind::PGravons;
@@ -550,9 +549,9 @@ void TMainForm::FormCreate() {
         if (start.failure == FileStatus::Failure::Open) {
             QDir().mkpath(QFileInfo(QString::fromStdString(startFilePath_)).absolutePath());
             const FileStatus created = WriteFileSafely(startFilePath_, {});
-            if (!created.Ok()) prompts_.Error(this, FromStd(created.message));
+            if (!created.Ok()) prompts_.Error(this, PathText(created.message));
         } else {
-            prompts_.Error(this, FromStd(start.message));
+            prompts_.Error(this, PathText(start.message));
         }
         BuildFigure(Sim, View.FigureKind);
         Sim.ConfigName = "ZuvidoSpiral";
@@ -563,10 +562,10 @@ void TMainForm::FormCreate() {
         Sim.SpiralMode = false;
         Go->setEnabled(true);
         Sim.ConfigName = Sim.StartName;
-        FName->setText(FromStd(Sim.ConfigName));
+        FName->setText(PathText(Sim.ConfigName));
         const FileStatus config = ReadConfigFile(Sim, Sim.ConfigName);
         if (!config.Ok()) {
-            if (config.failure != FileStatus::Failure::Open) prompts_.Error(this, FromStd(config.message));
+            if (config.failure != FileStatus::Failure::Open) prompts_.Error(this, PathText(config.message));
             BuildFigure(Sim, View.FigureKind);
             FName->setText(QStringLiteral("The easy square"));
         } else {
@@ -575,14 +574,7 @@ void TMainForm::FormCreate() {
         }
     }
 
-    if (recordLoaded) {
-        std::string content;
-        if (ReadTextFile(CommentFileName(Sim.ConfigName), content).Ok()) {
-            QString text = QString::fromLocal8Bit(content.data(), qsizetype(content.size()));
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            if (text != Comment->toPlainText()) Comment->setPlainText(text);
-        }
-    }
+    if (recordLoaded) LoadCommentary();
 
     View.MoveStep = 5;
     View.ScaleStep = 3;
@@ -778,7 +770,7 @@ void TMainForm::GoClick() {
 
     if (fault) {
         SetRunningLook(false);
-        prompts_.Error(this, FromStd(fault->Message()));
+        prompts_.Error(this, PathText(fault->Message()));
     }
     if (runDepth_ == 0 && closeRequested_) {
         closeRequested_ = false;

@@ -226,6 +226,8 @@ private:
     void StepDone();
     // Save As's road: ask for a name, write the configuration under it, then the start file.
     void SaveUnderChosenName();
+    // Replaces the memo's text by the commentary beside ConfigName, when there is one.
+    void LoadCommentary();
     int OuterWidth() const;
     int PanTop() const;
 

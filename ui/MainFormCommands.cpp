@@ -14,6 +14,7 @@
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "ui/HelpViewer.h"
+#include "ui/PathText.h"
 #include "ui/Prompts.h"
 #include "view/ViewState.h"
 
@@ -21,8 +22,6 @@
 
 namespace {
 
-std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // Shows a failed file operation in the error box; true when it went well.
 bool Reported(Prompts& prompts, QWidget* parent, const FileStatus& status) {
@@ -74,6 +73,10 @@ void TMainForm::Open1Click() {
     RefreshListing();
     EditDT->setText(NumberText(Sim.Dt));
 
+    LoadCommentary();
+}
+
+void TMainForm::LoadCommentary() {
     // A configuration without commentary keeps the memo's text, silently.
     std::string content;
     if (!ReadTextFile(CommentFileName(Sim.ConfigName), content).Ok()) return;
