@@ -20,7 +20,7 @@
 #include "core/Global.h"
 #include "core/NumberText.h"
 #include "persistence/ConfigFiles.h"
-#include "ui/NumericKeys.h"
+#include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
 #include "ui/Prompts.h"
 
@@ -37,15 +37,6 @@ const QColor Aqua(0, 255, 255);
 
 // The user's decimal separator; a separator that is not a single-byte character cannot be typed
 // through the key filter, so such locales fall back to the full stop.
-char DecimalSeparator() {
-    const QString point = QLocale().decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() < 128) return static_cast<char>(point.at(0).unicode());
-    return '.';
-}
-
-QString ToText(Extended value) {
-    return QString::fromStdString(NumberToText(value, DecimalSeparator()));
-}
 
 
 // Setting only what differs keeps the fill from scheduling repaints of unchanged controls.
@@ -286,29 +277,29 @@ void TEditDlg::FillEditorGrid() {
         const Extended values[5] = {Sim.A[i], Sim.B[i], editVelocities_ ? Sim.V[i] : Sim.X[i],
                                     editVelocities_ ? Sim.U[i] : Sim.Y[i], editVelocities_ ? Sim.W[i] : Sim.Z[i]};
         for (int column = 1; column < GridColumns; ++column)
-            MivonsTable->item(i - 1, column - 1)->setText(live ? ToText(values[column - 1]) : QString());
+            MivonsTable->item(i - 1, column - 1)->setText(live ? NumberText(values[column - 1]) : QString());
     }
 }
 
 void TEditDlg::FormPaint() {
     SetText(EditFileName, PathText(Sim.ConfigName));
     ShowSlot(1);
-    SetText(EditDT, ToText(Sim.Dt));
-    SetText(EditAnn, ToText(Sim.AnnDistance));
+    SetText(EditDT, NumberText(Sim.Dt));
+    SetText(EditAnn, NumberText(Sim.AnnDistance));
     SetChecked(YesAnn, Sim.AnnOn != 0);
     FillEditorGrid();
 }
 
 void TEditDlg::ShowSlot(int slot) {
     SetText(NumberOfMivon, QString::number(slot));
-    SetText(EditA, ToText(Sim.A[slot]));
-    SetText(EditB, ToText(Sim.B[slot]));
-    SetText(EditX, ToText(Sim.X[slot]));
-    SetText(EditY, ToText(Sim.Y[slot]));
-    SetText(EditZ, ToText(Sim.Z[slot]));
-    SetText(EditV, ToText(Sim.V[slot]));
-    SetText(EditU, ToText(Sim.U[slot]));
-    SetText(EditW, ToText(Sim.W[slot]));
+    SetText(EditA, NumberText(Sim.A[slot]));
+    SetText(EditB, NumberText(Sim.B[slot]));
+    SetText(EditX, NumberText(Sim.X[slot]));
+    SetText(EditY, NumberText(Sim.Y[slot]));
+    SetText(EditZ, NumberText(Sim.Z[slot]));
+    SetText(EditV, NumberText(Sim.V[slot]));
+    SetText(EditU, NumberText(Sim.U[slot]));
+    SetText(EditW, NumberText(Sim.W[slot]));
     SetChecked(MivTrue, Sim.Gravon[slot] != 0);
 }
 
@@ -323,14 +314,9 @@ void TEditDlg::MivonsTableSelectCell(int row) {
 }
 
 bool TEditDlg::ReadBox(QLineEdit* box, Extended& target) {
-    const QString text = box->text();
-    const std::optional<Extended> value = TextToNumber(text.toStdString(), DecimalSeparator());
-    if (!value) {
-        prompts_.Error(this, QString("'%1' is not a valid floating point value").arg(text));
-        return false;
-    }
-    target = *value;
-    return true;
+    const std::optional<Extended> value = ReadNumberBox(*box, prompts_, this);
+    if (value) target = *value;
+    return value.has_value();
 }
 
 void TEditDlg::SubmitClick() {

@@ -39,7 +39,7 @@
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "ui/ListingModel.h"
-#include "ui/NumericKeys.h"
+#include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
 #include "ui/Prompts.h"
 #include "view/Camera.h"
@@ -293,7 +293,7 @@ void TMainForm::CreateControls() {
     MivonsTable->setObjectName(QStringLiteral("MivonsTable"));
     MivonsTable->setGeometry(-1, -2, 342, 125);
     listing_ = new ListingModel(this);
-    listing_->SetDecimalSeparator(DecimalSeparator());
+    listing_->SetDecimalSeparator(LocaleDecimalSeparator());
     MivonsTable->setModel(listing_);
     connect(listing_, &QAbstractItemModel::headerDataChanged, grid, &ListingGrid::RefreshCorner);
     MivonsTable->viewport()->installEventFilter(this);
@@ -508,15 +508,6 @@ void TMainForm::ViewCommand(void (*command)(Scene&)) {
     PresentImage();
 }
 
-char TMainForm::DecimalSeparator() const {
-    const QString point = QLocale().decimalPoint();
-    if (point.size() == 1 && point[0].unicode() > 32 && point[0].unicode() < 127) {
-        return static_cast<char>(point[0].unicode());
-    }
-    return '.';
-}
-
-QString TMainForm::NumberText(Extended value) const { return PathText(NumberToText(value, DecimalSeparator())); }
 
 LawKind TMainForm::SelectedLaw() const {
     if (PGravons->isChecked()) return LawKind::PGravons;
@@ -649,13 +640,7 @@ void TMainForm::MivonsTableDblClick() {
 }
 
 void TMainForm::EditDTExit() {
-    const QString text = EditDT->text();
-    const std::optional<Extended> value = TextToNumber(text.toStdString(), DecimalSeparator());
-    if (!value) {
-        prompts_.Error(this, QStringLiteral("'%1' is not a valid floating point value").arg(text));
-        return;
-    }
-    Sim.Dt = *value;
+    if (const std::optional<Extended> value = ReadNumberBox(*EditDT, prompts_, this)) Sim.Dt = *value;
 }
 
 void TMainForm::LTimeDblClick() { Sim.ShowTime = !Sim.ShowTime; }

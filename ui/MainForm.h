@@ -97,10 +97,6 @@ public:
     LawKind SelectedLaw() const;
     bool Running() const { return runDepth_ > 0; }
 
-    // Number texts in the locale's decimal separator.
-    char DecimalSeparator() const;
-    QString NumberText(Extended value) const;
-
     Prompts& Ask() { return prompts_; }
     const std::string& StartFilePath() const { return startFilePath_; }
 

@@ -14,6 +14,7 @@
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "ui/HelpViewer.h"
+#include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
 #include "ui/Prompts.h"
 #include "view/ViewState.h"

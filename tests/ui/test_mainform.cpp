@@ -30,6 +30,7 @@
 #include "persistence/ConfigFiles.h"
 #include "ui/ListingModel.h"
 #include "ui/MainForm.h"
+#include "ui/NumberBoxes.h"
 #include "ui/Prompts.h"
 #include "view/ViewState.h"
 
@@ -852,7 +853,7 @@ private slots:
         QVERIFY(form.Null00->isEnabled());
         QVERIFY(Sim.Stopped);
         // The moved mivons are drawn and listed as of the last step.
-        QCOMPARE(form.ListingCellText(3, 1), form.NumberText(Sim.X[1]));
+        QCOMPARE(form.ListingCellText(3, 1), NumberText(Sim.X[1]));
         QCOMPARE(form.Image().pixel(View.ScreenX[1], View.ScreenY[1]), LimePixel);
         // Go again continues the count.
         RunSteps(2);
@@ -876,7 +877,7 @@ private slots:
         const QString listedBefore = form.ListingCellText(3, 1);
         RunSteps(steps);
         QCOMPARE(Sim.StepCount, steps);
-        QCOMPARE(form.ListingCellText(3, 1), showList ? form.NumberText(Sim.X[1]) : listedBefore);
+        QCOMPARE(form.ListingCellText(3, 1), showList ? NumberText(Sim.X[1]) : listedBefore);
     }
 
     void lawFromRadioButtons() {
