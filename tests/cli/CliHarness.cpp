@@ -116,7 +116,6 @@ Extended FromPattern(std::uint16_t signExponent, std::uint64_t significand) {
     return value;
 }
 
-bool SameBits(Extended a, Extended b) { return BytesOf(a) == BytesOf(b); }
 
 RawRecord::RawRecord(const std::string& fileContent) {
     if (fileContent.size() != RecordSize) throw std::runtime_error("not a record: " + std::to_string(fileContent.size()) + " bytes");

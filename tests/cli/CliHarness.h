@@ -12,6 +12,7 @@
 
 #include "core/Extended.h"
 #include "persistence/MivonFileRecord.h"
+#include "tests/ExactBits.h"
 
 namespace clitest {
 
@@ -50,7 +51,6 @@ void WriteFile(const fs::path& path, const std::string& bytes);
 // The 10 bytes of an extended value, and back.
 std::array<std::uint8_t, 10> BytesOf(Extended value);
 Extended FromPattern(std::uint16_t signExponent, std::uint64_t significand);
-bool SameBits(Extended a, Extended b);
 
 // A configuration record assembled at its documented offsets.
 class RawRecord {

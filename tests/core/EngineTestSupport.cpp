@@ -18,10 +18,6 @@ void PrintTo(LawKind law, std::ostream* os) {
     *os << LawName(law);
 }
 
-bool SameBits(Extended a, Extended b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
 std::string Hex(Extended value) {
     unsigned char bytes[10];
     std::memcpy(bytes, &value, 10);

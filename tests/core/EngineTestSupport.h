@@ -7,6 +7,7 @@
 
 #include "core/Global.h"
 #include "core/Laws.h"
+#include "tests/ExactBits.h"
 
 inline constexpr LawKind AllLaws[] = {LawKind::EGravons, LawKind::PGravons, LawKind::SEGravons,
                                       LawKind::SPGravons, LawKind::AcceleratZero};
@@ -14,7 +15,6 @@ std::string LawName(LawKind law);
 void PrintTo(LawKind law, std::ostream* os);
 
 // The 10 bytes that hold an extended value; the rest of its 16-byte slot is padding.
-bool SameBits(Extended a, Extended b);
 std::string Hex(Extended value);
 
 // Compares every field a step can touch, value by value on their 10 bytes. Empty when equal,

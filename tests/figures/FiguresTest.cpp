@@ -5,20 +5,11 @@
 
 #include "core/Global.h"
 #include "figures/Figures.h"
+#include "tests/ExactBits.h"
 
 namespace {
 
 constexpr std::int32_t Spiral = 1;
-
-bool SameBits(Extended a, Extended b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
-bool SameBits(const SlotValues& a, const SlotValues& b) {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!SameBits(a[i], b[i])) return false;
-    return true;
-}
 
 // A state in which every field holds something recognisable, so that any write shows.
 SimState BusyState() {

@@ -12,8 +12,11 @@
 
 #include "core/Global.h"
 #include "persistence/MivonFileRecord.h"
+#include "tests/ExactBits.h"
 
 namespace kit {
+
+using ::SameBits;
 
 using TenBytes = std::array<std::uint8_t, 10>;
 
@@ -40,8 +43,6 @@ inline TenBytes BytesOf(const Extended& v) {
     std::memcpy(b.data(), &v, b.size());
     return b;
 }
-
-inline bool SameBits(const Extended& a, const Extended& b) { return BytesOf(a) == BytesOf(b); }
 
 // Values whose bits must come back unchanged.
 inline std::vector<TenBytes> Awkward() {

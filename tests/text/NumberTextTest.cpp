@@ -7,14 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "core/NumberText.h"
+#include "tests/ExactBits.h"
 
 namespace {
 
 // Exactness is a matter of bits, not of a tolerance.
-bool SameBits(Extended a, Extended b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
 struct ToTextCase {
     const char* name;
     Extended value;

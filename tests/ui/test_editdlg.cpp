@@ -17,30 +17,18 @@
 #include <QtTest>
 
 #include "ScriptedDialogPrompts.h"
+#include "TestFiles.h"
 #include "core/Global.h"
 #include "persistence/MivonFileRecord.h"
+#include "tests/ExactBits.h"
 #include "ui/EditDlg.h"
 
 namespace {
-
-bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
 
 MivonFileRecord RecordOf(const QByteArray& bytes) {
     RecordBytes raw{};
     std::memcpy(raw.data(), bytes.constData(), RecordSize);
     return DecodeRecord(raw);
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 // A state with distinct values in every slot; odd slots are live.

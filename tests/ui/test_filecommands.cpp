@@ -19,29 +19,17 @@
 #include <QtTest>
 
 #include "ScriptedDialogPrompts.h"
+#include "TestFiles.h"
 #include "core/Global.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
+#include "tests/ExactBits.h"
 #include "ui/AboutBox.h"
 #include "ui/EditDlg.h"
 #include "ui/MainForm.h"
 #include "view/ViewState.h"
 
 namespace {
-
-bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // A configuration file whose values all derive from seed; slots 1..3 are live.
 void WriteConfig(const QString& path, int seed) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingCanvas.h"
+#include "tests/ExactBits.h"
 #include "view/Camera.h"
 
 namespace {
@@ -12,10 +13,6 @@ namespace {
 constexpr Extended HalfPi = 1.57079632679489661923L;
 constexpr auto IntMax = std::numeric_limits<std::int32_t>::max();
 constexpr auto IntMin = std::numeric_limits<std::int32_t>::min();
-
-bool SameBits(Extended a, Extended b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
 
 struct WorkedExample {
     const char* name;

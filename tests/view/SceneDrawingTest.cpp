@@ -10,6 +10,7 @@
 
 #include "RecordingCanvas.h"
 #include "figures/Figures.h"
+#include "tests/ExactBits.h"
 #include "view/Camera.h"
 #include "view/PixelCanvas.h"
 #include "view/SceneDrawing.h"
@@ -19,12 +20,6 @@ namespace {
 using Kind = RecordingCanvas::Kind;
 constexpr DrawingArea Area{605, 204};
 constexpr Rgb Grey{128, 128, 128};
-
-bool SameBits(const SlotValues& a, const SlotValues& b) {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], 10) != 0) return false;
-    return true;
-}
 
 std::vector<std::pair<int, int>> PixelsOf(const PixelCanvas& canvas, Rgb color) {
     std::vector<std::pair<int, int>> found;

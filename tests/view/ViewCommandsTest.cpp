@@ -5,6 +5,7 @@
 
 #include "RecordingCanvas.h"
 #include "figures/Figures.h"
+#include "tests/ExactBits.h"
 #include "view/Camera.h"
 #include "view/ViewCommands.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 using Kind = RecordingCanvas::Kind;
 constexpr DrawingArea Area{605, 204};
-
-bool SameBits(Extended a, Extended b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
 
 struct Point {
     Extended x, y, z;
