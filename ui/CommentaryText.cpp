@@ -86,20 +86,19 @@ DecodedCommentary DecodeCommentary(const QByteArray& bytes) {
     return best;
 }
 
-QByteArray EncodeCommentary(const QString& text, TextEncoding encoding) {
+EncodedCommentary EncodeCommentary(const QString& text, TextEncoding encoding) {
     QString lines = text;
     lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (encoding == TextEncoding::Windows1251 || encoding == TextEncoding::Windows1250) {
         QStringEncoder encoder(CodePageName(encoding));
         if (encoder.isValid()) {
             const QByteArray bytes = encoder.encode(lines);
-            if (!encoder.hasError()) return bytes;
+            if (!encoder.hasError()) return {bytes, encoding};
         }
     }
-    QStringEncoder utf8(QStringConverter::Utf8, encoding == TextEncoding::Utf8WithBom
-                                                     ? QStringConverter::Flag::WriteBom
-                                                     : QStringConverter::Flag::Default);
-    return utf8.encode(lines);
+    const bool bom = encoding == TextEncoding::Utf8WithBom;
+    QStringEncoder utf8(QStringConverter::Utf8, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return {utf8.encode(lines), bom ? TextEncoding::Utf8WithBom : TextEncoding::Utf8};
 }
 
 bool CodePageAvailable(TextEncoding encoding) {

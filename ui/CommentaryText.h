@@ -16,9 +16,14 @@ struct DecodedCommentary {
 // code pages reads as the more plausible text. Line breaks of any kind become "\n".
 DecodedCommentary DecodeCommentary(const QByteArray& bytes);
 
+struct EncodedCommentary {
+    QByteArray bytes;
+    TextEncoding encoding = TextEncoding::Utf8;  // the one the bytes are in
+};
+
 // The bytes of a commentary file for the memo's text: lines separated by carriage return and line
 // feed, in the given encoding when it can hold every character, otherwise in UTF-8.
-QByteArray EncodeCommentary(const QString& text, TextEncoding encoding);
+EncodedCommentary EncodeCommentary(const QString& text, TextEncoding encoding);
 
 // Whether this Qt can convert the code page (its converters for them come from ICU).
 bool CodePageAvailable(TextEncoding encoding);

@@ -350,6 +350,7 @@ void TEditDlg::OKBtnClick() {
         return;
     }
     Sim.ConfigName = PathBytes(path);
+    Sim.ConfigNameHasFile = true;
     status = WriteStartFile(Sim, PathBytes(startFilePath_));
     if (!status.Ok()) {
         prompts_.Error(this, QString::fromStdString(status.message));

@@ -74,27 +74,34 @@ private slots:
     void roundTripKeepsEveryByte() {
         QFETCH(QByteArray, bytes);
         const DecodedCommentary decoded = DecodeCommentary(bytes);
-        QCOMPARE(EncodeCommentary(decoded.text, decoded.encoding), bytes);
+        const EncodedCommentary encoded = EncodeCommentary(decoded.text, decoded.encoding);
+        QCOMPARE(encoded.bytes, bytes);
+        QCOMPARE(encoded.encoding, decoded.encoding);
     }
 
     void encodes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<TextEncoding>("encoding");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("Russian into Windows-1251")
-            << QString::fromUtf8("Да\nДа") << TextEncoding::Windows1251 << QByteArray::fromHex("c4e00d0ac4e0");
+        QTest::addColumn<TextEncoding>("written");
+        QTest::newRow("Russian into Windows-1251") << QString::fromUtf8("Да\nДа") << TextEncoding::Windows1251
+                                                   << QByteArray::fromHex("c4e00d0ac4e0") << TextEncoding::Windows1251;
         // A Polish letter does not fit Windows-1251: the whole text goes out as UTF-8.
-        QTest::newRow("what the code page cannot hold")
-            << QString::fromUtf8("Да ż") << TextEncoding::Windows1251 << QString::fromUtf8("Да ż").toUtf8();
-        QTest::newRow("Russian does not fit Windows-1250")
-            << QString::fromUtf8("Да") << TextEncoding::Windows1250 << QString::fromUtf8("Да").toUtf8();
-        QTest::newRow("UTF-8") << QString::fromUtf8("a\nб") << TextEncoding::Utf8 << QString::fromUtf8("a\r\nб").toUtf8();
+        QTest::newRow("what the code page cannot hold") << QString::fromUtf8("Да ż") << TextEncoding::Windows1251
+                                                        << QString::fromUtf8("Да ż").toUtf8() << TextEncoding::Utf8;
+        QTest::newRow("Russian does not fit Windows-1250") << QString::fromUtf8("Да") << TextEncoding::Windows1250
+                                                           << QString::fromUtf8("Да").toUtf8() << TextEncoding::Utf8;
+        QTest::newRow("UTF-8") << QString::fromUtf8("a\nб") << TextEncoding::Utf8
+                               << QString::fromUtf8("a\r\nб").toUtf8() << TextEncoding::Utf8;
     }
     void encodes() {
         QFETCH(QString, text);
         QFETCH(TextEncoding, encoding);
         QFETCH(QByteArray, bytes);
-        QCOMPARE(EncodeCommentary(text, encoding), bytes);
+        QFETCH(TextEncoding, written);
+        const EncodedCommentary encoded = EncodeCommentary(text, encoding);
+        QCOMPARE(encoded.bytes, bytes);
+        QCOMPARE(encoded.encoding, written);
     }
 };
 
