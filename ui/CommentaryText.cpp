@@ -97,7 +97,8 @@ EncodedCommentary EncodeCommentary(const QString& text, TextEncoding encoding) {
         }
     }
     const bool bom = encoding == TextEncoding::Utf8WithBom;
-    QStringEncoder utf8(QStringConverter::Utf8, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    QStringEncoder utf8(QStringConverter::Utf8,
+                        bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     return {utf8.encode(lines), bom ? TextEncoding::Utf8WithBom : TextEncoding::Utf8};
 }
 

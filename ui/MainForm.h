@@ -233,6 +233,8 @@ private:
     // Writes the memo's text to the commentary beside ConfigName; false, with the error box shown,
     // when it is not written.
     bool SaveCommentary();
+    // The question "The text was changed. Save now?"; true for Yes.
+    bool AskToSaveCommentary();
     // Asks whether to save a memo that holds unsaved text; false when the answer was Yes and the
     // save failed.
     bool OfferToSaveCommentary();

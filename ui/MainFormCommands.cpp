@@ -106,7 +106,8 @@ bool TMainForm::SaveCommentary() {
     if (file == commentSavedFile_ && text == commentSavedText_) return true;
     // A configuration named like "cfg.txt" is its own commentary file.
     if (file == Sim.ConfigName) {
-        prompts_.Error(this, QStringLiteral("The commentary was not saved: its file '%1' is the configuration file itself")
+        prompts_.Error(this, QStringLiteral("The commentary was not saved: its file '%1' is the configuration "
+                                            "file itself")
                                  .arg(PathText(file)));
         return false;
     }
@@ -119,9 +120,13 @@ bool TMainForm::SaveCommentary() {
     return true;
 }
 
+bool TMainForm::AskToSaveCommentary() {
+    return prompts_.Confirm(this, "Confirm", "The text was changed. Save now?");
+}
+
 bool TMainForm::OfferToSaveCommentary() {
     if (!CommentaryUnsaved()) return true;
-    if (!prompts_.Confirm(this, "Confirm", "The text was changed. Save now?")) return true;
+    if (!AskToSaveCommentary()) return true;
     if (!SaveCommentary()) return false;
     CommentChanged = false;
     return true;
@@ -235,7 +240,7 @@ void TMainForm::CommentChange() { CommentChanged = true; }
 void TMainForm::CommentExit() {
     if (!CommentChanged) return;
     CommentChanged = false;
-    if (!prompts_.Confirm(this, "Confirm", "The text was changed. Save now?")) return;
+    if (!AskToSaveCommentary()) return;
     // An unwritten change keeps its claim: the question comes again when the memo is next left.
     if (!SaveCommentary()) CommentChanged = true;
 }
