@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "ui/KinetariumIcon.h"
+
 namespace {
 
 // A few mivons as coloured dots around a centre, the way the picture shows them.
@@ -54,7 +56,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProgramIcon->setObjectName("ProgramIcon");
     ProgramIcon->setGeometry(280, 16, 33, 33);
     ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(MivonPicture(64, Qt::black));
+    ProgramIcon->setPixmap(KinetariumIcon().pixmap(48, 48));
 
     ProductName = new QLabel("The Kinetarium", Panel1);
     ProductName->setObjectName("ProductName");

@@ -38,6 +38,7 @@
 #include "figures/Figures.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
+#include "ui/KinetariumIcon.h"
 #include "ui/ListingModel.h"
 #include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
@@ -168,11 +169,14 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QWidget* parent)
-    : QMainWindow(parent), prompts_(prompts), startFilePath_(startFilePath.toStdString()) {
+TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfiguration, QWidget* parent)
+    : QMainWindow(parent),
+      prompts_(prompts),
+      startFilePath_(startFilePath.toStdString()),
+      namedConfiguration_(PathBytes(namedConfiguration)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral(" << The Kinetarium >>"));
-    setWindowIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
+    setWindowIcon(KinetariumIcon());
     setFont(PixelFont(QStringLiteral("Sans Serif"), QFont::SansSerif, 11));
 
     CreateMenus();
@@ -536,11 +540,12 @@ void TMainForm::FormCreate() {
     View.FigureKind = 1;
     BuildRotMatrix(View, View.DTeta, View.DPsi, View.DPhi);
 
-    // Reopens what the start file names, or builds a figure. A reported file error goes on as
-    // if the file were missing, so that start-up always ends complete.
+    // Reopens what the start file names, or builds a figure. A configuration named on the command
+    // line stands in for the start file's first line. A reported file error goes on as if the file
+    // were missing, so that start-up always ends complete.
     bool recordLoaded = false;
-    std::string firstLine;
-    const FileStatus start = ReadStartFile(startFilePath_, firstLine);
+    std::string firstLine = namedConfiguration_;
+    const FileStatus start = firstLine.empty() ? ReadStartFile(startFilePath_, firstLine) : FileStatus{};
     if (!start.Ok()) {
         if (start.failure == FileStatus::Failure::Open) {
             QDir().mkpath(QFileInfo(QString::fromStdString(startFilePath_)).absolutePath());

@@ -76,7 +76,9 @@ private:
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    TMainForm(Prompts& prompts, QString startFilePath, QWidget* parent = nullptr);
+    // A configuration named on the command line is opened at start-up in place of the one the
+    // start file names; the start file itself is neither read nor written then.
+    TMainForm(Prompts& prompts, QString startFilePath, QString namedConfiguration = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The editor dialog and the about box, created after the main window.
@@ -243,6 +245,7 @@ private:
 
     Prompts& prompts_;
     std::string startFilePath_;
+    std::string namedConfiguration_;
     ImageCanvas canvas_;
     ListingModel* listing_ = nullptr;
     int runDepth_ = 0;
