@@ -1,0 +1,77 @@
+#!/bin/bash
+# check-install.sh BUILD_DIR SOURCE_DIR PREFIX VERSION HELP_CHECK
+# Installs the build into a temporary DESTDIR and checks what arrives there: the file list, the
+# programs' --version and --help without a display, the help window finding the installed pages,
+# and manual pages that cover every command, option and exit code of the programs.
+set -euo pipefail
+build=$1 source=$2 prefix=$3 version=$4 helpCheck=$5
+. "$source/tests/install/expected-files.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+DESTDIR="$work/root" cmake --install "$build" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+tree="$work/root$prefix"
+
+# The file list: exactly the expected files, nothing outside the prefix.
+expected_files "$source" >"$work/expected"
+(cd "$work/root" && find . -type f -o -type l) | sed "s|^\.$prefix/||" | LC_ALL=C sort >"$work/installed"
+diff -u "$work/expected" "$work/installed" || fail "installed files differ from the expected list (- expected, + installed)"
+for program in kinetarium kinetarium-cli; do
+  [[ -x $tree/bin/$program ]] || fail "bin/$program is not executable"
+done
+file -b "$tree/share/icons/hicolor/48x48/apps/"*.png | grep -q 'PNG image data, 48 x 48' || fail "the PNG icon is not 48 x 48"
+
+# --version and --help print and end without a display: a window would need one and abort.
+noDisplay=(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb)
+for program in kinetarium kinetarium-cli; do
+  out=$("${noDisplay[@]}" "$tree/bin/$program" --version 2>&1) || fail "$program --version ended with $?: $out"
+  [[ $out == "$program (The Kinetarium) $version" ]] || fail "$program --version printed '$out'"
+  out=$("${noDisplay[@]}" "$tree/bin/$program" --help 2>&1) || fail "$program --help ended with $?"
+  grep -q "^Usage: $program" <<<"$out" || fail "$program --help printed no usage: $out"
+done
+
+# The help window of the installed program finds both pages: the checker runs from the installed
+# bin folder, with data and configuration folders of its own.
+cp "$helpCheck" "$tree/bin/"
+mkdir -p "$work/home" "$work/data"
+if ! out=$(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/data" \
+           XDG_DATA_DIRS="$work/data" QT_QPA_PLATFORM=offscreen "$tree/bin/$(basename "$helpCheck")" 2>&1); then
+  fail "the installed help window did not show both pages: $out"
+fi
+rm "$tree/bin/$(basename "$helpCheck")"
+
+# Manual pages: the roff text with its hyphens unescaped.
+page() { gzip -dc "$tree/share/man/man1/$1.1.gz" | sed 's/\\-/-/g'; }
+# The tags of the ".TP" entries of one section.
+section_tags() { page "$1" | awk -v section="$2" '/^\.SH/ { inside = ($0 ~ section) } inside && tp { print; } { tp = /^\.TP/ }'; }
+for program in kinetarium kinetarium-cli; do
+  page "$program" | grep -q '^\.SH NAME' || fail "$program.1 has no NAME"
+  page "$program" | grep -q '^\.SH SYNOPSIS' || fail "$program.1 has no SYNOPSIS"
+done
+# Every option of the programs and of every command that kinetarium-cli lists.
+options() { awk '/^  *-/ { split($1, names, ","); for (i in names) if (names[i] ~ /^-/) print names[i] }'; }
+for option in $("$tree/bin/kinetarium" --help | options); do
+  page kinetarium | grep -q -- "$option" || fail "kinetarium.1 does not mention $option"
+done
+commands=$("$tree/bin/kinetarium-cli" --help | awk '/^Subcommands:$/ { on = 1; next } on && /^$/ { exit } on { print $1 }')
+[[ -n $commands ]] || fail "kinetarium-cli --help lists no commands"
+for command in $commands; do
+  page kinetarium-cli | grep -q "^\.SS \"$command\"" || fail "kinetarium-cli.1 has no part for the command $command"
+  for option in $("$tree/bin/kinetarium-cli" "$command" --help | options); do
+    page kinetarium-cli | grep -q -- "$option" || fail "kinetarium-cli.1 does not mention $command $option"
+  done
+done
+# Every exit code, in an EXIT STATUS section.
+[[ $(section_tags kinetarium 'EXIT STATUS' | xargs) == "0 2" ]] ||
+  fail "kinetarium.1 exit codes: $(section_tags kinetarium 'EXIT STATUS' | xargs)"
+[[ $(section_tags kinetarium-cli 'EXIT STATUS' | xargs) == "0 1 2 3 130" ]] ||
+  fail "kinetarium-cli.1 exit codes: $(section_tags kinetarium-cli 'EXIT STATUS' | xargs)"
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "installed under DESTDIR$prefix: $(wc -l <"$work/installed") files, all as expected"
