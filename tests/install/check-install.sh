@@ -14,6 +14,7 @@ fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 
 DESTDIR="$work/root" cmake --install "$build" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 tree="$work/root$prefix"
+mkdir -p "$work/home" "$work/data"
 
 # The file list: exactly the expected files, nothing outside the prefix.
 expected_files "$source" >"$work/expected"
@@ -33,10 +34,20 @@ for program in kinetarium kinetarium-cli; do
   grep -q "^Usage: $program" <<<"$out" || fail "$program --help printed no usage: $out"
 done
 
+# Wrong use ends with 2 and a word on what was wrong, before any window.
+wrong_use() {
+  local out code
+  # A window that came up instead would stay: the time limit only ends such a fault.
+  out=$(timeout 60 env HOME="$work/home" QT_QPA_PLATFORM=offscreen "$tree/bin/kinetarium" "$@" 2>&1) && code=0 || code=$?
+  [[ $code == 2 && $out == *"usage: kinetarium"* ]] || fail "kinetarium $* ended with $code: $out"
+}
+wrong_use --bogus
+wrong_use a.miv b.miv
+wrong_use ""
+
 # The help window of the installed program finds both pages: the checker runs from the installed
 # bin folder, with data and configuration folders of its own.
 cp "$helpCheck" "$tree/bin/"
-mkdir -p "$work/home" "$work/data"
 if ! out=$(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/data" \
            XDG_DATA_DIRS="$work/data" QT_QPA_PLATFORM=offscreen "$tree/bin/$(basename "$helpCheck")" 2>&1); then
   fail "the installed help window did not show both pages: $out"
