@@ -4,13 +4,8 @@
 # built from the entry gives *.miv files the type that the desktop entry opens.
 set -euo pipefail
 dir=$1 id=$2
-for tool in desktop-file-validate appstreamcli update-mime-database; do
-  command -v $tool >/dev/null || { echo "FAILED: $tool is missing (make deps installs it)" >&2; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/check-kit.sh"
+need_tools desktop-file-validate appstreamcli update-mime-database
 
 out=$(desktop-file-validate "$dir/$id.desktop" 2>&1) && [[ -z $out ]] || fail "desktop-file-validate: $out"
 appstreamcli validate --no-net "$dir/$id.metainfo.xml" || fail "appstreamcli validate --no-net"
@@ -24,5 +19,5 @@ grep -qx "MimeType=$type;" "$dir/$id.desktop" || fail "the desktop entry does no
 grep -q '<comment>Mivons configuration</comment>' "$work/mime/${type}.xml" ||
   fail "the type $type is not described as \"Mivons configuration\""
 
-((failures == 0)) || exit 1
+finish
 echo "desktop entry, metainfo and MIME entry valid; *.miv is $type"

@@ -5,12 +5,8 @@
 # and manual pages that cover every command, option and exit code of the programs.
 set -euo pipefail
 build=$1 source=$2 prefix=$3 version=$4 helpCheck=$5
-. "$source/tests/install/expected-files.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/check-kit.sh"
+need_tools file gzip
 
 DESTDIR="$work/root" cmake --install "$build" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 tree="$work/root$prefix"
@@ -81,8 +77,5 @@ done
 [[ $(section_tags kinetarium-cli 'EXIT STATUS' | xargs) == "0 1 2 3 130" ]] ||
   fail "kinetarium-cli.1 exit codes: $(section_tags kinetarium-cli 'EXIT STATUS' | xargs)"
 
-if ((failures > 0)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
+finish
 echo "installed under DESTDIR$prefix: $(wc -l <"$work/installed") files, all as expected"

@@ -4,14 +4,8 @@
 # dependencies, its files (dpkg-deb -c) and lintian's verdict.
 set -euo pipefail
 build=$1 source=$2
-. "$source/tests/install/expected-files.sh"
-for tool in dpkg-deb lintian; do
-  command -v $tool >/dev/null || { echo "FAILED: $tool is missing (make deps installs it)" >&2; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/check-kit.sh"
+need_tools dpkg-deb lintian
 
 version=$("$build/kinetarium-cli" --version | awk '{ print $NF }')
 font=$(sed -n 's/^set(KINETARIUM_FONT_PACKAGE \(.*\))$/\1/p' "$source/CMakeLists.txt")
@@ -43,5 +37,5 @@ awk '$1 ~ /^-/ && $6 ~ /\/bin\// && $1 != "-rwxr-xr-x" { print }' "$work/listing
 # Lintian: no errors; what it reports besides is shown.
 lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$work/lintian" || fail "lintian reports errors"
 
-((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
+finish
 echo "$(basename "$deb"): $(wc -l <"$work/packaged") files as expected, Depends: $depends"
