@@ -1,6 +1,5 @@
 #include "cli/FigureArguments.h"
 
-#include <charconv>
 #include <map>
 
 #include <CLI/CLI.hpp>
@@ -60,15 +59,6 @@ const NumberSetting NumberSettings[] = {
 constexpr int SpinSetting = 7;
 constexpr int SpeedSetting = 8;
 
-// A whole number that fits 64 bits, nothing else: no sign, no blanks, no wrap-around of "-1".
-std::optional<std::uint64_t> ReadSeed(const std::string& text) {
-    std::uint64_t seed = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, seed);
-    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-    return seed;
-}
-
 }  // namespace
 
 FigureArguments::FigureArguments(CLI::App& command) {
@@ -89,8 +79,8 @@ std::optional<std::string> FigureArguments::Read(FigureOptions& options) const {
     options = DefaultFigureOptions(ShapeNames.at(figure_));
     if (countOption_->count() > 0) options.count = count_;
     if (seedOption_->count() > 0) {
-        const std::optional<std::uint64_t> seed = ReadSeed(seed_);
-        if (!seed) return "'" + seed_ + "' is not a seed: a whole number from 0 to 18446744073709551615";
+        const std::optional<std::uint64_t> seed = SeedFromText(seed_);
+        if (!seed) return "'" + seed_ + "' is not a seed: " + SeedRange;
         options.seed = *seed;
     }
     if (annOption_->count() > 0) options.annOn = ann_ == "on";

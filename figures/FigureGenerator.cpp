@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <random>
 
@@ -260,6 +261,14 @@ std::optional<std::string> GenerateFigure(SimState& sim, const FigureOptions& op
     sim.AnnDistance = options.annDistance;
     sim.AnnOn = options.annOn ? 1 : 0;
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> SeedFromText(std::string_view text) {
+    std::uint64_t seed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seed);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return seed;
 }
 
 std::string FigureTitle(const FigureOptions& options) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Global.h"
@@ -62,6 +63,10 @@ MadeFigure MakeFigure(const FigureOptions& options);
 // the annihilation settings come from the options, and every slot is synchronised as after a load.
 // On a problem the state is left as it was and the reason comes back.
 std::optional<std::string> GenerateFigure(SimState& sim, const FigureOptions& options);
+
+// A seed as typed: digits only, a whole number from 0 to 2^64 - 1.
+std::optional<std::uint64_t> SeedFromText(std::string_view text);
+inline constexpr const char* SeedRange = "a whole number from 0 to 18446744073709551615";
 
 // The figure's name for the window: "Ring of 12", "Icosahedron", "Random cloud of 48 (seed 1)".
 std::string FigureTitle(const FigureOptions& options);

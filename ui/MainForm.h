@@ -31,6 +31,7 @@ class QTimer;
 
 class ListingModel;
 class Prompts;
+class TGenerateFigureDlg;
 
 // A round lamp painted in one colour.
 class Lamp : public QWidget {
@@ -122,6 +123,7 @@ public:
     void Saveas1Click();
     void Mivons1Click();
     void Spiral1Click();
+    void GenerateFigure1Click();
     void Help1Click();
     void RusHelpClick();
     void PolHelpClick();
@@ -191,6 +193,7 @@ public:
     QAction* ShowSpin = nullptr;
     QAction* ShowNumbersOfPoints = nullptr;
     QAction* MoveToCenter = nullptr;
+    QAction* GenerateFigure1 = nullptr;
     QAction* Left1 = nullptr;
     QAction* Right1 = nullptr;
     QAction* Up1 = nullptr;
@@ -222,6 +225,9 @@ private:
     void StepDone();
     // Save As's road: ask for a name, write the configuration under it, then the start file.
     void SaveUnderChosenName();
+    // The window after a configuration replaced the shown one: mivons, Go, the name, step 0,
+    // picture, listing and dt.
+    void ShowNewConfiguration();
     // Replaces the memo's text by the commentary beside ConfigName, when there is one.
     void LoadCommentary();
     int OuterWidth() const;
@@ -231,6 +237,9 @@ private:
     std::string startFilePath_;
     ImageCanvas canvas_;
     ListingModel* listing_ = nullptr;
+    TGenerateFigureDlg* generateFigureDlg_ = nullptr;
+    // A generated figure has no file yet: Save asks for a name.
+    bool figureUnsaved_ = false;
     int runDepth_ = 0;
     bool closeRequested_ = false;
     bool imageDirty_ = false;

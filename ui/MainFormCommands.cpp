@@ -10,9 +10,11 @@
 #include <QPushButton>
 
 #include "core/Global.h"
+#include "figures/FigureGenerator.h"
 #include "figures/Figures.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
+#include "ui/GenerateFigureDlg.h"
 #include "ui/HelpViewer.h"
 #include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
@@ -45,6 +47,11 @@ void TMainForm::New1Click() {
     if (!EditDlg) return;
     // Whatever the editor stored stays in the state; only OK brings the window up to date.
     if (prompts_.ShowModal(*EditDlg) != QDialog::Accepted) return;
+    figureUnsaved_ = false;
+    ShowNewConfiguration();
+}
+
+void TMainForm::ShowNewConfiguration() {
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
@@ -63,6 +70,7 @@ void TMainForm::Open1Click() {
     Go->setEnabled(true);
     Null00->setEnabled(true);
     Sim.ConfigName = PathBytes(path);
+    figureUnsaved_ = false;
     FName->setText(path);
     if (!Reported(prompts_, this, ReadConfigFile(Sim, Sim.ConfigName))) return;
     // The record is loaded only once the start file names it.
@@ -88,6 +96,10 @@ void TMainForm::LoadCommentary() {
 
 void TMainForm::Save1Click() {
     if (Sim.SpiralMode) return;
+    if (figureUnsaved_) {
+        SaveUnderChosenName();
+        return;
+    }
     Reported(prompts_, this, WriteConfigFile(Sim, Sim.ConfigName));
 }
 
@@ -100,12 +112,14 @@ void TMainForm::SaveUnderChosenName() {
     const QString path = prompts_.SaveFileName(this);
     if (path.isEmpty()) return;
     Sim.ConfigName = PathBytes(path);
+    figureUnsaved_ = false;
     FName->setText(path);
     if (!Reported(prompts_, this, WriteConfigFile(Sim, Sim.ConfigName))) return;
     Reported(prompts_, this, WriteStartFile(Sim, startFilePath_));
 }
 
 void TMainForm::Mivons1Click() {
+    figureUnsaved_ = false;
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
@@ -145,6 +159,21 @@ void TMainForm::Spiral1Click() {
     Go->setEnabled(false);
     Null00->setEnabled(false);
     DrawSpiralNow();
+}
+
+// Slots 1..N become the chosen figure, the other slots are emptied. The memo and the start file
+// stay as they are; nothing is written until the user saves.
+void TMainForm::GenerateFigure1Click() {
+    if (!generateFigureDlg_) generateFigureDlg_ = new TGenerateFigureDlg(prompts_, this);
+    if (prompts_.ShowModal(*generateFigureDlg_) != QDialog::Accepted) return;
+    const FigureOptions& figure = generateFigureDlg_->Chosen();
+    if (const auto problem = GenerateFigure(Sim, figure)) {
+        prompts_.Error(this, QString::fromStdString(*problem));
+        return;
+    }
+    Sim.ConfigName = FigureTitle(figure);
+    figureUnsaved_ = true;
+    ShowNewConfiguration();
 }
 
 // The English help has never existed; F1 stays silent.
