@@ -61,11 +61,38 @@ void AddSigned(std::vector<FigurePoint>& points, Extended x, Extended y, Extende
     }
 }
 
+// Point k of n on the unit circle, k/n of a full turn from +x toward +y. The turn is reduced to
+// its quarter and to at most an eighth of a turn within it, so that the quarter turns are exact
+// (cos 90 degrees gives 0, not 1E-20) and points mirrored about an axis or a diagonal agree bit
+// for bit.
+FigurePoint CirclePoint(int k, int n) {
+    constexpr Extended QuarterTurn = Pi / 2;
+    const int quarter = 4 * k / n;
+    const int rest = 4 * k - quarter * n;  // the angle within the quarter is QuarterTurn * rest / n
+    Extended c = 0, s = 0;
+    if (2 * rest == n) {
+        c = s = sqrtl(0.5L);  // on the diagonal: cosl and sinl of an eighth turn differ in the last bit
+    } else if (2 * rest < n) {
+        const Extended angle = QuarterTurn * rest / n;
+        c = cosl(angle), s = sinl(angle);
+    } else {
+        const Extended angle = QuarterTurn * (n - rest) / n;
+        c = sinl(angle), s = cosl(angle);
+    }
+    // 0 - v rather than -v: a zero stays +0.
+    switch (quarter) {
+        case 0: return {c, s, 0};
+        case 1: return {0 - s, c, 0};
+        case 2: return {0 - c, 0 - s, 0};
+        default: return {s, 0 - c, 0};
+    }
+}
+
 std::vector<FigurePoint> Ring(int count, Extended radius) {
     std::vector<FigurePoint> points;
     for (int k = 0; k < count; ++k) {
-        const Extended angle = 2 * Pi * k / count;
-        points.push_back({radius * cosl(angle), radius * sinl(angle), 0});
+        const FigurePoint p = CirclePoint(k, count);
+        points.push_back({radius * p.x, radius * p.y, 0});
     }
     return points;
 }

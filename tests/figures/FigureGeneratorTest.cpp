@@ -174,12 +174,21 @@ INSTANTIATE_TEST_SUITE_P(Solids, PolyhedronEdges,
                          [](const auto& info) { return "Vertices" + std::to_string(info.param.count); });
 
 TEST(FigureOrder, RingStartsOnThePlusXAxisAndTurnsCounterclockwise) {
-    const MadeFigure made = MakeFigure(WithRadius(Options(FigureShape::Ring, 4), 2.5L));
-    ASSERT_EQ(made.mivons.size(), 4u);
-    EXPECT_TRUE(SameBits(made.mivons[0].x, 2.5L));
-    EXPECT_TRUE(SameBits(made.mivons[0].y, 0.0L));
-    EXPECT_GT(made.mivons[1].y, 2.4L);  // a quarter turn on: +y
-    EXPECT_LT(made.mivons[2].x, -2.4L);
+    const MadeFigure made = MakeFigure(WithRadius(Options(FigureShape::Ring, 8), 2.5L));
+    ASSERT_EQ(made.mivons.size(), 8u);
+    // The quarter turns are exact, zeros positive.
+    const Centre quarters[4] = {{2.5L, 0, 0}, {0, 2.5L, 0}, {-2.5L, 0, 0}, {0, -2.5L, 0}};
+    for (int q = 0; q < 4; ++q) {
+        EXPECT_TRUE(SameBits(made.mivons[2 * q].x, quarters[q].x)) << q;
+        EXPECT_TRUE(SameBits(made.mivons[2 * q].y, quarters[q].y)) << q;
+    }
+    // The eighths lie on the diagonals, mirror images of one another.
+    const FigureMivon& first = made.mivons[1];
+    EXPECT_TRUE(SameBits(first.x, first.y));
+    EXPECT_GT(first.x, 1.76L);
+    EXPECT_TRUE(SameBits(made.mivons[3].x, -first.x) && SameBits(made.mivons[3].y, first.y));
+    EXPECT_TRUE(SameBits(made.mivons[5].x, -first.x) && SameBits(made.mivons[5].y, -first.y));
+    EXPECT_TRUE(SameBits(made.mivons[7].x, first.x) && SameBits(made.mivons[7].y, -first.y));
     for (const FigureMivon& m : made.mivons) EXPECT_TRUE(SameBits(m.z, 0.0L));
 }
 
