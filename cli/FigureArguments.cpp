@@ -9,8 +9,8 @@
 namespace {
 
 const std::map<std::string, FigureShape> ShapeNames = {
-    {"square", FigureShape::Square},         {"ring", FigureShape::Ring},     {"polyhedron", FigureShape::Polyhedron},
-    {"lattice", FigureShape::Lattice},       {"random", FigureShape::Random},
+    {"square", FigureShape::Square},   {"ring", FigureShape::Ring},     {"polyhedron", FigureShape::Polyhedron},
+    {"lattice", FigureShape::Lattice}, {"random", FigureShape::Random},
 };
 
 bool AnyShape(const FigureOptions&) { return true; }
@@ -40,7 +40,7 @@ const NumberSetting NumberSettings[] = {
     {"--A-even", "A of the mivons in even slots instead", [](FigureOptions& o, Extended v) { o.aEven = v; }, AnyShape,
      ""},
     {"--B", "B of every mivon (default 1.5)", [](FigureOptions& o, Extended v) { o.b = v; }, AnyShape, ""},
-    {"--spin", "turn the figure about the z axis through its centre at this angular speed",
+    {"--spin", "turn the figure rigidly at this angular speed about the axis parallel to z through its centre of mass",
      [](FigureOptions& o, Extended v) {
          o.motion = FigureMotion::Spin;
          o.angularSpeed = v;
@@ -63,10 +63,12 @@ constexpr int SpeedSetting = 8;
 
 FigureArguments::FigureArguments(CLI::App& command) {
     static_assert(std::size(NumberSettings) == NumberCount);
-    command.add_option("--figure", figure_, "square (the easy square, the default), ring, polyhedron, lattice or random")
-        ->check(CLI::IsMember({"square", "ring", "polyhedron", "lattice", "random"}));
-    countOption_ = command.add_option(
-        "--count", count_, "number of mivons, 1 to 48; a polyhedron has 4, 6, 8, 12 or 20 (default 12, lattice 27, random 48)");
+    command
+        .add_option("--figure", figure_, "square (the easy square, the default), ring, polyhedron, lattice or random")
+        ->check(CLI::IsMember(ShapeNames));
+    countOption_ = command.add_option("--count", count_,
+                                      "number of mivons, 1 to 48; a polyhedron has 4, 6, 8, 12 or 20 "
+                                      "(default 12, lattice 27, random 48)");
     seedOption_ = command.add_option("--seed", seed_, "seed of the random cloud and of --speed (default 1)");
     for (int i = 0; i < NumberCount; ++i)
         numberOptions_[i] = command.add_option(NumberSettings[i].name, numberTexts_[i], NumberSettings[i].help);
@@ -94,6 +96,7 @@ std::optional<std::string> FigureArguments::Read(FigureOptions& options) const {
         if (numberOptions_[i]->count() > 0 && !NumberSettings[i].applies(options))
             return std::string(NumberSettings[i].name) + " applies to " + NumberSettings[i].appliesTo + " only";
     }
-    if (seedOption_->count() > 0 && !options.UsesSeed()) return "--seed applies to the random cloud and to --speed only";
+    if (seedOption_->count() > 0 && !options.UsesSeed())
+        return "--seed applies to the random cloud and to --speed only";
     return CheckFigureOptions(options);
 }

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 
     std::string newFile;
     CLI::App* newCommand =
-        app.add_subcommand("new", "Write a figure: the easy square (four mivons at rest) unless --figure says otherwise.");
+        app.add_subcommand("new", "Write a figure, by default the easy square (four mivons at rest).");
     newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required();
     const FigureArguments newFigure(*newCommand);
 

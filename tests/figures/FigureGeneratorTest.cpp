@@ -45,7 +45,8 @@ Extended PairDistance(const FigureMivon& a, const FigureMivon& b) { return Lengt
 Extended SmallestPairDistance(const std::vector<FigureMivon>& mivons) {
     Extended smallest = INFINITY;
     for (std::size_t i = 0; i < mivons.size(); ++i)
-        for (std::size_t j = i + 1; j < mivons.size(); ++j) smallest = fminl(smallest, PairDistance(mivons[i], mivons[j]));
+        for (std::size_t j = i + 1; j < mivons.size(); ++j)
+            smallest = fminl(smallest, PairDistance(mivons[i], mivons[j]));
     return smallest;
 }
 
@@ -252,7 +253,8 @@ FigureOptions RandomlyMoving(FigureShape shape, Extended speed) {
 INSTANTIATE_TEST_SUITE_P(Seeds, PinnedBytes,
                          ::testing::Values(PinnedCase{"CloudSeedOne", RandomCloud(1), 0x5f1b67847073c05full},
                                            PinnedCase{"CloudSeedTwo", RandomCloud(2), 0x8d11c4e2c6b722bdull},
-                                           PinnedCase{"LatticeMovingSeedOne", RandomlyMoving(FigureShape::Lattice, 0.25L), 0xa7f1d14c649fdf79ull},
+                                           PinnedCase{"LatticeMovingSeedOne", RandomlyMoving(FigureShape::Lattice, 0.25L),
+                                                      0xa7f1d14c649fdf79ull},
                                            PinnedCase{"CloudMovingSeedOne",
                                                       RandomlyMoving(FigureShape::Random, 3), 0x828ac618d44ba30full}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -239,7 +239,8 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("letters") << int(RingRow) << "RadiusEdit" << "abc" << "'abc' is not a valid floating point value";
+        QTest::newRow("letters") << int(RingRow) << "RadiusEdit" << "abc"
+                                 << "'abc' is not a valid floating point value";
         QTest::newRow("zero radius") << int(PolyhedronRow) << "RadiusEdit" << "0" << "the radius must be positive";
         QTest::newRow("zero spacing") << int(LatticeRow) << "SpacingEdit" << "0" << "the spacing must be positive";
         QTest::newRow("too dense") << int(RandomRow) << "MinDistanceEdit" << "1"
