@@ -29,6 +29,13 @@ std::string GeneratedBytes(const FigureOptions& options) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// Runs "new figure.miv" followed by the given options.
+Outcome RunNew(const TempFolder& f, const std::vector<std::string>& options) {
+    std::vector<std::string> args{"new", f.Path("figure.miv").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunCli(args, f);
+}
+
 FigureOptions Figure(FigureShape shape, void (*change)(FigureOptions&) = nullptr) {
     FigureOptions options = DefaultFigureOptions(shape);
     if (change) change(options);
@@ -41,9 +48,7 @@ class NewFigure : public ::testing::TestWithParam<FigureCase> {};
 
 TEST_P(NewFigure, WritesWhatTheGeneratorMakes) {
     TempFolder f;
-    std::vector<std::string> args{"new", f.Path("figure.miv").string()};
-    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const Outcome outcome = RunCli(args, f);
+    const Outcome outcome = RunNew(f, GetParam().args);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
     const std::string written = ReadFile(f.Path("figure.miv"));
@@ -100,9 +105,7 @@ class NewUsageErrors : public ::testing::TestWithParam<NewUsageCase> {};
 
 TEST_P(NewUsageErrors, ExitTwoWithTheReasonOnOneLineAndNoFile) {
     TempFolder f;
-    std::vector<std::string> args{"new", f.Path("figure.miv").string()};
-    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const Outcome outcome = RunCli(args, f);
+    const Outcome outcome = RunNew(f, GetParam().args);
     EXPECT_EQ(outcome.exitCode, 2);
     const std::string firstLine = outcome.err.substr(0, outcome.err.find('\n'));
     EXPECT_NE(firstLine.find(GetParam().reason), std::string::npos) << outcome.err;
