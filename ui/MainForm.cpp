@@ -121,6 +121,11 @@ void PictureWidget::ShowOwnDrawing() {
     update();
 }
 
+void PictureWidget::AskForRepaint() {
+    ownDrawingPending_ = false;
+    update();
+}
+
 void PictureWidget::paintEvent(QPaintEvent*) {
     // A paint the program asked for shows its drawing; any other paint is the window's own paint
     // handler, which draws anew (and turns a spinning spiral once more).
@@ -568,6 +573,8 @@ void TMainForm::FormCreate() {
         }
     }
 
+    Sim.ConfigNameHasFile = recordLoaded;
+    commentSavedText_ = Comment->toPlainText();
     if (recordLoaded) LoadCommentary();
 
     View.MoveStep = 5;
@@ -695,6 +702,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // A close during a run waits for the run to stop.
     if (runDepth_ > 0) {
         closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    // A note that is in no commentary file yet is offered for saving; if that fails, the window
+    // stays open with the note.
+    if (!OfferToSaveCommentary()) {
         event->ignore();
         return;
     }
