@@ -240,6 +240,9 @@ void TMainForm::CreateMenus() {
     ShowNumbersOfPoints->setCheckable(true);
     MoveToCenter = item(View1, "MoveToCenter", QStringLiteral("Move to center"), QKeySequence(Qt::Key_F8),
                         &TMainForm::MoveToCenterClick);
+    View1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    GenerateFigure1 = item(View1, "GenerateFigure1", QStringLiteral("Generate Figure…"),
+                           QKeySequence(Qt::CTRL | Qt::Key_G), &TMainForm::GenerateFigure1Click);
 
     // Never shown: its items live on the window so that their shortcuts work.
     Manager1 = new QMenu(QStringLiteral("Manager"), this);

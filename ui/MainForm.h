@@ -32,6 +32,7 @@ class QTimer;
 
 class ListingModel;
 class Prompts;
+class TGenerateFigureDlg;
 
 // A round lamp painted in one colour.
 class Lamp : public QWidget {
@@ -127,6 +128,7 @@ public:
     void Saveas1Click();
     void Mivons1Click();
     void Spiral1Click();
+    void GenerateFigure1Click();
     void Help1Click();
     void RusHelpClick();
     void PolHelpClick();
@@ -196,6 +198,7 @@ public:
     QAction* ShowSpin = nullptr;
     QAction* ShowNumbersOfPoints = nullptr;
     QAction* MoveToCenter = nullptr;
+    QAction* GenerateFigure1 = nullptr;
     QAction* Left1 = nullptr;
     QAction* Right1 = nullptr;
     QAction* Up1 = nullptr;
@@ -227,6 +230,9 @@ private:
     void StepDone();
     // Save As's road: ask for a name, write the configuration under it, then the start file.
     void SaveUnderChosenName();
+    // The window after a configuration replaced the shown one: mivons, Go, the name, step 0,
+    // picture, listing and dt.
+    void ShowNewConfiguration();
     // Replaces the memo's text by the commentary beside ConfigName, when there is one.
     void LoadCommentary();
     // Whether the memo's text differs from the text last loaded from, or saved to, a commentary
@@ -248,6 +254,7 @@ private:
     std::string namedConfiguration_;
     ImageCanvas canvas_;
     ListingModel* listing_ = nullptr;
+    TGenerateFigureDlg* generateFigureDlg_ = nullptr;
     int runDepth_ = 0;
     bool closeRequested_ = false;
     bool imageDirty_ = false;

@@ -50,25 +50,30 @@ if ! out=$(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_H
 fi
 rm "$tree/bin/$(basename "$helpCheck")"
 
-# Manual pages: the roff text with its hyphens unescaped.
-page() { gzip -dc "$tree/share/man/man1/$1.1.gz" | sed 's/\\-/-/g'; }
-# The tags of the ".TP" entries of one section.
-section_tags() { page "$1" | awk -v section="$2" '/^\.SH/ { inside = ($0 ~ section) } inside && tp { print; } { tp = /^\.TP/ }'; }
+# Manual pages: the roff text without hyphen escapes and font changes, read whole (grep -q on a
+# pipe would cut it short).
 for program in kinetarium kinetarium-cli; do
-  page "$program" | grep -q '^\.SH NAME' || fail "$program.1 has no NAME"
-  page "$program" | grep -q '^\.SH SYNOPSIS' || fail "$program.1 has no SYNOPSIS"
+  gzip -dc "$tree/share/man/man1/$program.1.gz" | sed 's/\\-/-/g; s/\\f[BIRP]//g' >"$work/$program.1"
+done
+# The tags of the ".TP" entries of one section.
+section_tags() { awk -v section="$2" '/^\.SH/ { inside = ($0 ~ section) } inside && tp { print; } { tp = /^\.TP/ }' "$work/$1.1"; }
+for program in kinetarium kinetarium-cli; do
+  grep -q '^\.SH NAME' "$work/$program.1" || fail "$program.1 has no NAME"
+  grep -q '^\.SH SYNOPSIS' "$work/$program.1" || fail "$program.1 has no SYNOPSIS"
 done
 # Every option of the programs and of every command that kinetarium-cli lists.
 options() { awk '/^  *-/ { split($1, names, ","); for (i in names) if (names[i] ~ /^-/) print names[i] }'; }
+# Whether a page names an option as a whole word ("--A" is not found in "--A-odd").
+names_option() { grep -qE -- "(^|[^-[:alnum:]])$2([^-[:alnum:]]|\$)" "$work/$1.1"; }
 for option in $("$tree/bin/kinetarium" --help | options); do
-  page kinetarium | grep -q -- "$option" || fail "kinetarium.1 does not mention $option"
+  names_option kinetarium "$option" || fail "kinetarium.1 does not mention $option"
 done
 commands=$("$tree/bin/kinetarium-cli" --help | awk '/^Subcommands:$/ { on = 1; next } on && /^$/ { exit } on { print $1 }')
 [[ -n $commands ]] || fail "kinetarium-cli --help lists no commands"
 for command in $commands; do
-  page kinetarium-cli | grep -q "^\.SS \"$command\"" || fail "kinetarium-cli.1 has no part for the command $command"
+  grep -q "^\.SS \"$command\"" "$work/kinetarium-cli.1" || fail "kinetarium-cli.1 has no part for the command $command"
   for option in $("$tree/bin/kinetarium-cli" "$command" --help | options); do
-    page kinetarium-cli | grep -q -- "$option" || fail "kinetarium-cli.1 does not mention $command $option"
+    names_option kinetarium-cli "$option" || fail "kinetarium-cli.1 does not mention $command $option"
   done
 done
 # Every exit code, in an EXIT STATUS section.
