@@ -8,7 +8,10 @@ build=$1 source=$2 prefix=$3 version=$4 helpCheck=$5
 . "$(dirname "$0")/check-kit.sh"
 need_tools file gzip
 
-DESTDIR="$work/root" cmake --install "$build" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+# Every install rule is of the one unnamed component; naming it keeps the build's
+# install_manifest.txt, which lists what a real `make install` put in place, as it is.
+DESTDIR="$work/root" cmake --install "$build" --component Unspecified >"$work/install.log" ||
+  { cat "$work/install.log"; exit 1; }
 tree="$work/root$prefix"
 mkdir -p "$work/home" "$work/data"
 
