@@ -32,7 +32,7 @@ std::string HelpText() {
                "Without FILE.miv the program reopens the configuration that its start file names,\n"
                "or shows the spiral image when there is none. With FILE.miv it starts with that\n"
                "configuration as if the start file named it; the start file itself is left as it\n"
-               "is until Open, Save As or the editor's OK records another configuration in it.\n"
+               "is until a file command (Open, or a save under a new name) records another one.\n"
                "\n"
                "Options:\n"
                "  -h, --help     print this help and exit\n"
