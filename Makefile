@@ -1,7 +1,7 @@
 # make run   builds and starts the program; make test builds and runs every test.
 # Both install the Debian packages that are missing first (as root, or through sudo).
 
-PACKAGES := g++ make cmake ninja-build qt6-base-dev fonts-dejavu-core libgtest-dev libbenchmark-dev \
+PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools fonts-dejavu-core libgtest-dev libbenchmark-dev \
             libcli11-dev nlohmann-json3-dev
 BUILD_DIR := build
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
