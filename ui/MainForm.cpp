@@ -310,6 +310,8 @@ void TMainForm::FormCreate() {
         }
     }
 
+    Sim.ConfigNameHasFile = recordLoaded;
+    commentSavedText_ = Comment->toPlainText();
     if (recordLoaded) LoadCommentary();
 
     View.MoveStep = 5;
@@ -437,6 +439,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // A close during a run waits for the run to stop.
     if (runDepth_ > 0) {
         closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    // A note that is in no commentary file yet is offered for saving; if that fails, the window
+    // stays open with the note.
+    if (!OfferToSaveCommentary()) {
         event->ignore();
         return;
     }

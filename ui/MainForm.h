@@ -9,6 +9,7 @@
 
 #include "core/Extended.h"
 #include "core/Laws.h"
+#include "ui/CommentaryText.h"
 #include "ui/ImageCanvas.h"
 #include "ui_MainForm.h"
 #include "view/SceneDrawing.h"
@@ -116,6 +117,17 @@ private:
     void SaveUnderChosenName();
     // Replaces the memo's text by the commentary beside ConfigName, when there is one.
     void LoadCommentary();
+    // Whether the memo's text differs from the text last loaded from, or saved to, a commentary
+    // file, or from its text at start-up.
+    bool CommentaryUnsaved() const;
+    // Writes the memo's text to the commentary beside ConfigName; false, with the error box shown,
+    // when it is not written.
+    bool SaveCommentary();
+    // The question "The text was changed. Save now?"; true for Yes.
+    bool AskToSaveCommentary();
+    // Asks whether to save a memo that holds unsaved text; false when the answer was Yes and the
+    // save failed.
+    bool OfferToSaveCommentary();
     int OuterWidth() const;
     int PanTop() const;
 
@@ -131,4 +143,9 @@ private:
     QSize outerSize_;
     QElapsedTimer pictureClock_;
     QElapsedTimer listingClock_;
+    // The memo's text as it is in its commentary file (or at start-up), that file, and the
+    // encoding it came in, which a save keeps where it can.
+    QString commentSavedText_;
+    std::string commentSavedFile_;
+    TextEncoding commentEncoding_ = TextEncoding::Utf8;
 };

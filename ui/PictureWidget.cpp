@@ -28,6 +28,11 @@ void PictureWidget::ShowOwnDrawing() {
     update();
 }
 
+void PictureWidget::AskForRepaint() {
+    ownDrawingPending_ = false;
+    update();
+}
+
 void PictureWidget::paintEvent(QPaintEvent*) {
     if (!form_) return;
     // A paint the program asked for shows its drawing; any other paint is the window's own paint

@@ -13,6 +13,8 @@ public:
     void Attach(TMainForm& form) { form_ = &form; }
     // Shows what the program has just drawn, without the paint handler's own drawing.
     void ShowOwnDrawing();
+    // Asks for the window's own paint handler to draw anew at the next paint, which comes at once.
+    void AskForRepaint();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
