@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "cli/FigureArguments.h"
 
 namespace {
 
@@ -67,8 +68,10 @@ int main(int argc, char** argv) {
     importCommand->add_option("-o,--output", importOutput, "configuration file to write (.miv)")->required();
 
     std::string newFile;
-    CLI::App* newCommand = app.add_subcommand("new", "Write the easy square: four mivons at rest.");
+    CLI::App* newCommand =
+        app.add_subcommand("new", "Write a figure, by default the easy square (four mivons at rest).");
     newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required();
+    const FigureArguments newFigure(*newCommand);
 
     try {
         app.parse(argc, argv);
@@ -90,7 +93,16 @@ int main(int argc, char** argv) {
     }
     if (exportCommand->parsed()) return ExportCommand(exportFile, exportOutput);
     if (importCommand->parsed()) return ImportCommand(importFile, importOutput);
-    if (newCommand->parsed()) return NewCommand(newFile);
+    if (newCommand->parsed()) {
+        FigureOptions figure;
+        if (const auto problem = newFigure.Read(figure)) {
+            std::fprintf(stderr, "kinetarium-cli: %s\n%s\n", problem->c_str(), UsageHint);
+            return ExitUsage;
+        }
+        const int result = NewCommand(newFile, figure);
+        if (result == ExitUsage) std::fprintf(stderr, "%s\n", UsageHint);
+        return result;
+    }
     std::fprintf(stderr, "%s\n", UsageHint);
     return ExitUsage;
 }

@@ -143,6 +143,7 @@ void TMainForm::ConnectHandlers() {
         {ShowSpin, &TMainForm::ShowSpinClick},
         {ShowNumbersOfPoints, &TMainForm::ShowNumbersOfPointsClick},
         {MoveToCenter, &TMainForm::MoveToCenterClick},
+        {GenerateFigure1, &TMainForm::GenerateFigure1Click},
         {Help1, &TMainForm::Help1Click},
         {RusHelp, &TMainForm::RusHelpClick},
         {PolHelp, &TMainForm::PolHelpClick},

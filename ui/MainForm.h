@@ -20,6 +20,7 @@ class QTimer;
 
 class ListingModel;
 class Prompts;
+class TGenerateFigureDlg;
 
 // The main window. Handlers work on the process-wide Sim and View. Its controls, menus and their
 // actions are those of its form (ui/MainForm.ui), under their names.
@@ -75,6 +76,7 @@ public:
     void Saveas1Click();
     void Mivons1Click();
     void Spiral1Click();
+    void GenerateFigure1Click();
     void Help1Click();
     void RusHelpClick();
     void PolHelpClick();
@@ -115,6 +117,9 @@ private:
     void StepDone();
     // Save As's road: ask for a name, write the configuration under it, then the start file.
     void SaveUnderChosenName();
+    // The window after a configuration replaced the shown one: mivons, Go, the name, step 0,
+    // picture, listing and dt.
+    void ShowNewConfiguration();
     // Replaces the memo's text by the commentary beside ConfigName, when there is one.
     void LoadCommentary();
     // Whether the memo's text differs from the text last loaded from, or saved to, a commentary
@@ -135,6 +140,7 @@ private:
     std::string startFilePath_;
     ImageCanvas canvas_;
     ListingModel* listing_ = nullptr;
+    TGenerateFigureDlg* generateFigureDlg_ = nullptr;
     int runDepth_ = 0;
     bool closeRequested_ = false;
     bool imageDirty_ = false;

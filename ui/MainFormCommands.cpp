@@ -10,10 +10,12 @@
 #include <QPushButton>
 
 #include "core/Global.h"
+#include "figures/FigureGenerator.h"
 #include "figures/Figures.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "ui/CommentaryText.h"
+#include "ui/GenerateFigureDlg.h"
 #include "ui/HelpViewer.h"
 #include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
@@ -37,6 +39,10 @@ void TMainForm::New1Click() {
     if (!EditDlg) return;
     // Whatever the editor stored stays in the state; only OK brings the window up to date.
     if (prompts_.ShowModal(*EditDlg) != QDialog::Accepted) return;
+    ShowNewConfiguration();
+}
+
+void TMainForm::ShowNewConfiguration() {
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
@@ -201,6 +207,21 @@ void TMainForm::Spiral1Click() {
     Go->setEnabled(false);
     Null00->setEnabled(false);
     DrawSpiralNow();
+}
+
+// Slots 1..N become the chosen figure, the other slots are emptied. The memo and the start file
+// stay as they are; nothing is written until the user saves.
+void TMainForm::GenerateFigure1Click() {
+    if (!generateFigureDlg_) generateFigureDlg_ = new TGenerateFigureDlg(prompts_, this);
+    if (prompts_.ShowModal(*generateFigureDlg_) != QDialog::Accepted) return;
+    const FigureOptions& figure = generateFigureDlg_->Chosen();
+    if (const auto problem = GenerateFigure(Sim, figure)) {
+        prompts_.Error(this, QString::fromStdString(*problem));
+        return;
+    }
+    Sim.ConfigName = FigureTitle(figure);
+    Sim.ConfigNameHasFile = false;
+    ShowNewConfiguration();
 }
 
 // The English help has never existed; F1 stays silent.
