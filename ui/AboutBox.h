@@ -6,7 +6,7 @@
 
 // The about box: the program's name and version. Created once; no handlers of its own. Its
 // controls are those of its form (ui/AboutBox.ui), under their names.
-class TAboutBox : public QDialog, public Ui::TAboutBox {
+class TAboutBox : public QDialog, public Ui::AboutBox {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);

@@ -12,7 +12,7 @@ class Prompts;
 // slot by slot, with a grid of all slots. Created once; keeps its control states between showings.
 // Its controls are those of its form (ui/EditDlg.ui), under their names; Submit is the default
 // button, so Enter in a value box submits the slot, and OK is default while it has the focus.
-class TEditDlg : public QDialog, public Ui::TEditDlg {
+class TEditDlg : public QDialog, public Ui::EditDlg {
     Q_OBJECT
 public:
     TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent = nullptr);

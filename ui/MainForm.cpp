@@ -92,6 +92,10 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QWidget* parent)
     // A form names the submenu but not its item in the View menu, which Go's look enables.
     Images = ImagesMenu->menuAction();
     Images->setObjectName(QStringLiteral("Images"));
+    // The Manager menu is never shown (a form cannot hide a menu's item); the window takes its
+    // items so that their shortcuts work.
+    Manager1->menuAction()->setVisible(false);
+    addActions(Manager1->actions());
     // These labels take the size of their text in the platform's font.
     Label1->adjustSize();
     DtLabel->adjustSize();

@@ -24,7 +24,7 @@ class TGenerateFigureDlg;
 
 // The main window. Handlers work on the process-wide Sim and View. Its controls, menus and their
 // actions are those of its form (ui/MainForm.ui), under their names.
-class TMainForm : public QMainWindow, public Ui::TMainForm {
+class TMainForm : public QMainWindow, public Ui::MainForm {
     Q_OBJECT
 public:
     TMainForm(Prompts& prompts, QString startFilePath, QWidget* parent = nullptr);
