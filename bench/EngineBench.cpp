@@ -11,6 +11,7 @@
 #include "core/Global.h"
 #include "core/Laws.h"
 #include "core/NumberText.h"
+#include "core/Observables.h"
 #include "core/RunLoop.h"
 #include "figures/FigureGenerator.h"
 #include "persistence/ConfigFiles.h"
@@ -60,6 +61,15 @@ void SharedPairStep(benchmark::State& state, LawKind law) {
         auto fault = AdvanceOneStep(sim, law, 1);
         benchmark::DoNotOptimize(fault);
         benchmark::DoNotOptimize(sim.X[1]);
+    }
+}
+
+// What the plots and the stats command measure after every step, on the same 48 live mivons.
+void MeasureAll(benchmark::State& state) {
+    const SimState sim = Start;
+    for (auto _ : state) {
+        const Observables o = MeasureObservables(sim);
+        benchmark::DoNotOptimize(o.minDistance);
     }
 }
 
@@ -135,6 +145,7 @@ const bool Registered = [] {
         benchmark::RegisterBenchmark((std::string("Step48/SharedPair/") + l.name).c_str(), SharedPairStep, l.law)
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("Observables48", MeasureAll)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Record/EncodeDecode", RecordEncodeDecode)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Record/FileRoundTrip", RecordFileRoundTrip)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Listing/NumberToText240", Listing240)->Unit(benchmark::kMicrosecond);
@@ -169,6 +180,14 @@ public:
             char line[96];
             std::snprintf(line, sizeof line, "Step48 %-4s literal/shared-pair: %6.2f x (cpu)\n", l.name,
                           literal->second / shared->second);
+            GetOutputStream() << line;
+        }
+        const auto observables = cpuTime_.find("Observables48");
+        const auto stepE = cpuTime_.find("Step48/SharedPair/E");
+        if (observables != cpuTime_.end() && stepE != cpuTime_.end() && stepE->second > 0) {
+            char line[96];
+            std::snprintf(line, sizeof line, "Observables48 / Step48 E: %6.2f %% (cpu)\n",
+                          100 * observables->second / stepE->second);
             GetOutputStream() << line;
         }
         ConsoleReporter::Finalize();

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/ExactText.h"
+#include "core/ExactText.h"
 
 namespace {
 
