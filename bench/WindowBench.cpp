@@ -35,6 +35,8 @@ class SilentPrompts : public Prompts {
 public:
     QString OpenFileName(QWidget*) override { return {}; }
     QString SaveFileName(QWidget*) override { return {}; }
+    QString ExportFileName(QWidget*, const FileType&) override { return {}; }
+    std::optional<int> AskCount(QWidget*, const QString&, const QString&, int, int, int) override { return {}; }
     void Error(QWidget*, const QString& message) override { qWarning("error box: %s", qPrintable(message)); }
     bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
     void Information(QWidget*, const QString&, const QString&) override {}

@@ -29,6 +29,7 @@
 #include "ui/ListingModel.h"
 #include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
+#include "ui/PlotsWindow.h"
 #include "ui/Prompts.h"
 #include "view/Camera.h"
 #include "view/ViewState.h"
@@ -152,6 +153,10 @@ void TMainForm::ConnectHandlers() {
         {ShowNumbersOfPoints, &TMainForm::ShowNumbersOfPointsClick},
         {MoveToCenter, &TMainForm::MoveToCenterClick},
         {GenerateFigure1, &TMainForm::GenerateFigure1Click},
+        {Plots1, &TMainForm::Plots1Click},
+        {Trails1, &TMainForm::Trails1Click},
+        {TrailInterval1, &TMainForm::TrailInterval1Click},
+        {SavePicture1, &TMainForm::SavePicture1Click},
         {Help1, &TMainForm::Help1Click},
         {RusHelp, &TMainForm::RusHelpClick},
         {PolHelp, &TMainForm::PolHelpClick},
@@ -458,6 +463,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (plots_) plots_->close();
     event->accept();
 }
 
@@ -515,6 +521,7 @@ void TMainForm::GoClick() {
     const std::optional<StepFault> fault = RunLoop(Sim, hooks, Sim.StepCount);
     --runDepth_;
     PresentNow();
+    if (PlotsShown()) plots_->Refresh();
 
     if (fault) {
         SetRunningLook(false);
@@ -529,6 +536,7 @@ void TMainForm::GoClick() {
 void TMainForm::StepDone() {
     if (Sim.ShowTime) LTime->setText(QString::number(Sim.StepCount));
     DrawMivons(Sim, View, canvas_, Area());
+    ObserveStep();
     imageDirty_ = true;
     if (ShowList->isChecked()) RefreshListing();
     if (imageDirty_ && pictureClock_.elapsed() >= PictureInterval) {

@@ -13,6 +13,7 @@
 #include "ui/ImageCanvas.h"
 #include "ui_MainForm.h"
 #include "view/SceneDrawing.h"
+#include "view/Trails.h"
 #include "view/ViewCommands.h"
 
 class QDialog;
@@ -21,6 +22,7 @@ class QTimer;
 class ListingModel;
 class Prompts;
 class TGenerateFigureDlg;
+class TPlotsWindow;
 
 // The main window. Handlers work on the process-wide Sim and View. Its controls, menus and their
 // actions are those of its form (ui/MainForm.ui), under their names.
@@ -48,6 +50,8 @@ public:
     void DrawSpiralNow();
     void RedrawViewNow();
     const QImage& Image() const { return canvas_.Image(); }
+    // The picture as the window shows it: the drawing, with the trails beneath it when they are on.
+    const QImage& ShownImage();
     ImageCanvas& Canvas() { return canvas_; }
 
     LawKind SelectedLaw() const;
@@ -87,6 +91,15 @@ public:
     void CommentChange();
     void CommentExit();
 
+    // Plots, trails and pictures (ui/MainFormObservations.cpp).
+    void Plots1Click();
+    void Trails1Click();
+    void TrailInterval1Click();
+    void SavePicture1Click();
+    // The plots window once opened, and the trails.
+    TPlotsWindow* Plots() const { return plots_; }
+    const TrailHistory& Trails() const { return trails_; }
+
     // Window flags.
     bool ListVelocities = false;
     bool CommentChanged = false;
@@ -117,6 +130,14 @@ private:
     void PresentListing();
     void PresentNow();
     void StepDone();
+    // The plots and the trails start afresh from the state shown now.
+    void RestartObservations();
+    // The state after a step, for the plots and the trails that are on.
+    void ObserveStep();
+    bool PlotsShown() const;
+    bool TrailsShown() const;
+    // The road of Mivons: the configuration the start file names, or the easy square.
+    void ShowStartConfiguration();
     // Save As's road: ask for a name, write the configuration under it, then the start file.
     void SaveUnderChosenName();
     // The window after a configuration replaced the shown one: mivons, Go, the name, step 0,
@@ -144,6 +165,10 @@ private:
     ImageCanvas canvas_;
     ListingModel* listing_ = nullptr;
     TGenerateFigureDlg* generateFigureDlg_ = nullptr;
+    TPlotsWindow* plots_ = nullptr;
+    TrailHistory trails_;
+    // The drawing laid over the trails, when they are shown.
+    ImageCanvas shownCanvas_;
     int runDepth_ = 0;
     bool closeRequested_ = false;
     bool imageDirty_ = false;

@@ -22,7 +22,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Description | wc -l) -ge 3 ]] || fail "the description has no long part"
 depends=$(field Depends)
 dependencyNames=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins "$font"; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6charts6 libc6 libstdc++6 qt6-qpa-plugins "$font"; do
   grep -qxF "$needed" <<<"$dependencyNames" || fail "Depends lacks $needed: $depends"
 done
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include "core/ObservableHistory.h"
+#include "ui_PlotsWindow.h"
+
+class QLineSeries;
+class QValueAxis;
+class Prompts;
+
+// The plots: kinetic energy, momentum, live count and smallest distance against the step, one
+// chart each, stacked, over one step range. It keeps the rows of the whole run, decimated, and
+// exports them as CSV and the charts as PNG. Its controls are those of its form (ui/PlotsWindow.ui).
+class TPlotsWindow : public QWidget, public Ui::PlotsWindow {
+    Q_OBJECT
+public:
+    // During a run the curves are drawn anew at most this often (ms): 10 times a second.
+    static constexpr qint64 RefreshInterval = 100;
+
+    TPlotsWindow(Prompts& prompts, QWidget* parent);
+
+    // Forgets every row; the curves are empty until the next one.
+    void Restart();
+    // Adds the row of a step; the curves follow it at most every RefreshInterval.
+    void Record(const ObservableRow& row);
+    // Draws the curves from every kept row now.
+    void Refresh();
+
+    const ObservableHistory& History() const { return history_; }
+    QLineSeries* Series(Curve curve) const;
+    QValueAxis* StepAxis(Curve curve) const;
+    QValueAxis* ValueAxis(Curve curve) const;
+
+    // Handlers of the buttons.
+    void ExportCsvClick();
+    void SavePngClick();
+
+private:
+    struct Plot {
+        QLineSeries* series = nullptr;
+        QValueAxis* steps = nullptr;
+        QValueAxis* values = nullptr;
+    };
+    const Plot& PlotOf(Curve curve) const { return plots_[static_cast<std::size_t>(curve)]; }
+
+    Prompts& prompts_;
+    ObservableHistory history_;
+    std::array<Plot, std::size(AllCurves)> plots_;
+    QElapsedTimer refreshClock_;
+};
