@@ -34,15 +34,35 @@ const CurveLook Looks[] = {
 };
 
 // The span of the values with a margin, so that a curve does not run along the frame; a flat curve
-// gets room around its value.
-std::pair<double, double> PaddedRange(double low, double high) {
+// gets room around its value, a count a whole unit.
+std::pair<double, double> PaddedRange(double low, double high, bool count) {
     if (!(low <= high)) return {0, 1};
+    if (count) return {low - 1, high + 1};
     if (low == high) {
         const double margin = low == 0 ? 1 : std::abs(low) * 0.05;
         return {low - margin, high + margin};
     }
     const double margin = (high - low) * 0.05;
     return {low - margin, high + margin};
+}
+
+// Ticks at round numbers (1, 2 or 5 times a power of ten), about four to a span; a count's at
+// whole numbers. The axis makes every tick between two changes, so a wider span takes its wider
+// interval first and a narrower one its narrower interval last: never thousands of ticks at once.
+void PlaceTicks(QValueAxis& axis, double low, double high, bool count) {
+    const double rough = (high - low) / 4;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double interval = power;
+    for (const double factor : {2.0, 5.0, 10.0})
+        if (interval < rough) interval = power * factor;
+    if (count) interval = std::max(1.0, std::round(interval));
+    if (interval >= axis.tickInterval()) {
+        axis.setTickInterval(interval);
+        axis.setRange(low, high);
+    } else {
+        axis.setRange(low, high);
+        axis.setTickInterval(interval);
+    }
 }
 
 }  // namespace
@@ -63,6 +83,10 @@ TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, 
         plot.steps->setLabelFormat(QStringLiteral("%.0f"));
         plot.values = new QValueAxis(chart);
         plot.values->setLabelFormat(QString::fromLatin1(Looks[i].labelFormat));
+        for (QValueAxis* axis : {plot.steps, plot.values}) {
+            axis->setTickType(QValueAxis::TicksDynamic);
+            axis->setTickAnchor(0);
+        }
         chart->addAxis(plot.steps, Qt::AlignBottom);
         chart->addAxis(plot.values, Qt::AlignLeft);
         plot.series->attachAxis(plot.steps);
@@ -107,10 +131,13 @@ void TPlotsWindow::Refresh() {
             low = std::min(low, y);
             high = std::max(high, y);
         }
+        // A lone point is no line: it shows as a dot.
+        plot.series->setPointsVisible(points.size() == 1);
         plot.series->replace(points);
-        plot.steps->setRange(firstStep, lastStep > firstStep ? lastStep : firstStep + 1);
-        const auto [bottom, top] = PaddedRange(low, high);
-        plot.values->setRange(bottom, top);
+        PlaceTicks(*plot.steps, firstStep, lastStep > firstStep ? lastStep : firstStep + 1, true);
+        const bool count = curve == Curve::Live;
+        const auto [bottom, top] = PaddedRange(low, high, count);
+        PlaceTicks(*plot.values, bottom, top, count);
     }
     QString rowsText = tr("%n rows", nullptr, static_cast<int>(rows.size()));
     if (history_.RowsPerBucket() > 1)
