@@ -1,14 +1,20 @@
 // Steps per second of the main window's run (Go ... Stop), offscreen, 48 live mivons under the
-// E law, against the engine's bare step measured in the same iteration on the same state.
+// E law, against the engine's bare step measured in the same iteration on the same state; with
+// the listing, the plots window or the trails on, and each against the run with all of them off.
 
+#include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -18,6 +24,7 @@
 #include "core/RunLoop.h"
 #include "persistence/ConfigFiles.h"
 #include "ui/MainForm.h"
+#include "ui/PlotsWindow.h"
 #include "ui/Prompts.h"
 #include "view/ViewState.h"
 
@@ -98,36 +105,59 @@ void RunWindow(TMainForm& form, std::int32_t steps) {
     form.Go->click();
 }
 
+// Turns the listing, the plots window and the trails on or off.
+void Choose(TMainForm& form, bool listing, bool plots, bool trails) {
+    form.ShowList->setChecked(listing);
+    if (plots) {
+        form.Plots1->trigger();
+    } else if (form.Plots()) {
+        form.Plots()->close();
+    }
+    if (form.Trails1->isChecked() != trails) form.Trails1->trigger();
+    QApplication::processEvents();
+}
+
+// One long run per row, as a user lets it go on: each iteration continues where the last one
+// stopped, and the bare steps continue their own copy through the same states.
 void BM_WindowRun(benchmark::State& state) {
     Window& window = TheWindow();
     TMainForm& form = *window.form;
-    form.ShowList->setChecked(state.range(0) != 0);
+    Sim = window.start;
+    Choose(form, state.range(0) != 0, state.range(1) != 0, state.range(2) != 0);
+    if (form.Plots()) form.Plots()->Restart();
+    SimState bare = window.start;
+    std::int32_t bareSteps = 0;
     double windowSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        Sim = window.start;
-        state.ResumeTiming();
         const double t0 = ThreadSeconds();
         RunWindow(form, StepsPerIteration);
         windowSeconds += ThreadSeconds() - t0;
 
-        // The same steps on the same state, without the window.
+        // The same steps on the same states, without the window.
         state.PauseTiming();
-        SimState bare = window.start;
         const double b0 = ThreadSeconds();
         for (std::int32_t n = 1; n <= StepsPerIteration; ++n) {
-            benchmark::DoNotOptimize(AdvanceOneStep(bare, LawKind::EGravons, n));
+            benchmark::DoNotOptimize(AdvanceOneStep(bare, LawKind::EGravons, ++bareSteps));
         }
         bareSeconds += ThreadSeconds() - b0;
         state.ResumeTiming();
     }
+    if (Sim.StepCount != bareSteps) state.SkipWithError("the window's run stopped early");
     const double steps = double(state.iterations()) * StepsPerIteration;
     state.SetItemsProcessed(std::int64_t(steps));
     state.counters["window_steps_per_s"] = steps / windowSeconds;
     state.counters["bare_steps_per_s"] = steps / bareSeconds;
     state.counters["window_vs_bare"] = bareSeconds / windowSeconds;
 }
-BENCHMARK(BM_WindowRun)->ArgName("listing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_WindowRun)
+    ->ArgNames({"listing", "plots", "trails"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 // The engine alone, for reference.
 void BM_BareStep(benchmark::State& state) {
@@ -145,6 +175,38 @@ void BM_BareStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BareStep)->Unit(benchmark::kMicrosecond);
 
+// The console table, then each window run against the run with everything off. Both are taken
+// as a share of the bare step's rate measured beside them, which the machine's other work slows
+// as much as the window's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const auto share = run.counters.find("window_vs_bare");
+            if (share != run.counters.end()) shares_[run.run_name.args] = share->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        const auto off = shares_.find("listing:0/plots:0/trails:0");
+        if (off != shares_.end() && off->second > 0) {
+            for (const auto& [args, share] : shares_) {
+                char line[128];
+                std::snprintf(line, sizeof line, "%-28s %5.3f of the bare step  %6.1f %% of all off\n", args.c_str(),
+                              share, 100 * share / off->second);
+                GetOutputStream() << line;
+            }
+        }
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    std::map<std::string, double> shares_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +214,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     TheWindow().form.reset();
     return 0;

@@ -107,9 +107,7 @@ std::size_t ObservableHistory::Count() const { return kept_.size() + open_.size(
 std::vector<ObservableRow> ObservableHistory::Rows() const {
     std::vector<ObservableRow> rows;
     rows.reserve(Count());
-    rows.insert(rows.end(), kept_.begin(), kept_.end());
-    rows.insert(rows.end(), open_.begin(), open_.end());
-    if (LatestIsExtra()) rows.push_back(*latest_);
+    ForEachRow([&rows](const ObservableRow& row) { rows.push_back(row); });
     return rows;
 }
 

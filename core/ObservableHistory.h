@@ -30,6 +30,12 @@ public:
 
     // The kept rows in the order they were added.
     std::vector<ObservableRow> Rows() const;
+    template <typename Visit>
+    void ForEachRow(Visit&& visit) const {
+        for (const ObservableRow& row : kept_) visit(row);
+        for (const ObservableRow& row : open_) visit(row);
+        if (LatestIsExtra()) visit(*latest_);
+    }
     std::size_t Count() const;
     bool Empty() const { return Count() == 0; }
     // How many added rows each bucket stands for.

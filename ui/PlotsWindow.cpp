@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QLineSeries>
 #include <QList>
+#include <QPen>
 #include <QPointF>
 #include <QValueAxis>
 
@@ -33,36 +34,79 @@ const CurveLook Looks[] = {
     {"Smallest distance", "%.6g", QColor(150, 60, 170)},
 };
 
-// The span of the values with a margin, so that a curve does not run along the frame; a flat curve
-// gets room around its value, a count a whole unit.
-std::pair<double, double> PaddedRange(double low, double high, bool count) {
-    if (!(low <= high)) return {0, 1};
-    if (count) return {low - 1, high + 1};
-    if (low == high) {
-        const double margin = low == 0 ? 1 : std::abs(low) * 0.05;
-        return {low - margin, high + margin};
-    }
-    const double margin = (high - low) * 0.05;
-    return {low - margin, high + margin};
-}
-
-// Ticks at round numbers (1, 2 or 5 times a power of ten), about four to a span; a count's at
-// whole numbers. The axis makes every tick between two changes, so a wider span takes its wider
-// interval first and a narrower one its narrower interval last: never thousands of ticks at once.
-void PlaceTicks(QValueAxis& axis, double low, double high, bool count) {
-    const double rough = (high - low) / 4;
+// Round numbers (1, 2 or 5 times a power of ten) about a quarter of the span apart; whole numbers
+// for a count.
+double TickInterval(double span, bool count) {
+    const double rough = span / 4;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
     double interval = power;
     for (const double factor : {2.0, 5.0, 10.0})
         if (interval < rough) interval = power * factor;
-    if (count) interval = std::max(1.0, std::round(interval));
-    if (interval >= axis.tickInterval()) {
-        axis.setTickInterval(interval);
-        axis.setRange(low, high);
-    } else {
-        axis.setRange(low, high);
-        axis.setTickInterval(interval);
+    return count ? std::max(1.0, std::round(interval)) : interval;
+}
+
+struct AxisSpan {
+    double low = 0, high = 1, interval = 1;
+    friend bool operator==(const AxisSpan&, const AxisSpan&) = default;
+};
+
+// The span of an axis for values from low to high, its ends on ticks; with a margin, so that a
+// curve does not run along the frame, and room around a flat curve (a whole unit for a count).
+AxisSpan SpanFor(double low, double high, bool count, bool margin) {
+    if (!(low <= high)) low = 0, high = 1;
+    if (margin) {
+        const double room = count ? 1 : (low == high ? (low == 0 ? 1 : std::abs(low) * 0.05) : (high - low) * 0.05);
+        low -= room;
+        high += room;
+    } else if (low == high) {
+        high = low + 1;
     }
+    const double interval = TickInterval(high - low, count);
+    return {std::floor(low / interval) * interval, std::ceil(high / interval) * interval, interval};
+}
+
+AxisSpan SpanOf(const QValueAxis& axis) { return {axis.min(), axis.max(), axis.tickInterval()}; }
+
+// An axis keeps its span while the values lie inside it and fill at least half of it: a curve
+// that grows a little does not move its axes at every refresh.
+bool Keeps(const QValueAxis& axis, double low, double high) {
+    return axis.min() <= low && high <= axis.max() && (high - low) * 2 >= axis.max() - axis.min();
+}
+
+// The axis makes every tick between two changes, so a wider span takes its wider interval first
+// and a narrower one its narrower interval last: never thousands of ticks at once.
+void SetSpan(QValueAxis& axis, const AxisSpan& span) {
+    if (span.interval >= axis.tickInterval()) {
+        axis.setTickInterval(span.interval);
+        axis.setRange(span.low, span.high);
+    } else {
+        axis.setRange(span.low, span.high);
+        axis.setTickInterval(span.interval);
+    }
+}
+
+// A chart draws a path through all its points and works out its outline for the mouse, both at
+// every change: more points than its width can show only cost time. Each of `columns` equal
+// stretches of the steps keeps its lowest and highest point, so that spikes stay in sight.
+QList<QPointF> ThinForDisplay(const QList<QPointF>& points, int columns) {
+    if (points.size() <= 2 * columns) return points;
+    const double first = points.front().x(), span = points.back().x() - first;
+    QList<QPointF> thin;
+    qsizetype begin = 0;
+    while (begin < points.size()) {
+        const int column = std::min(columns - 1, static_cast<int>((points[begin].x() - first) / span * columns));
+        qsizetype end = begin, lowest = begin, highest = begin;
+        while (end < points.size() &&
+               std::min(columns - 1, static_cast<int>((points[end].x() - first) / span * columns)) == column) {
+            if (points[end].y() < points[lowest].y()) lowest = end;
+            if (points[end].y() > points[highest].y()) highest = end;
+            ++end;
+        }
+        thin.append(points[std::min(lowest, highest)]);
+        if (lowest != highest) thin.append(points[std::max(lowest, highest)]);
+        begin = end;
+    }
+    return thin;
 }
 
 }  // namespace
@@ -77,7 +121,10 @@ TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, 
         chart->setMargins(QMargins(4, 2, 4, 2));
         Plot& plot = plots_[i];
         plot.series = new QLineSeries(chart);
-        plot.series->setColor(Looks[i].colour);
+        // A one-pixel cosmetic pen is drawn without the stroker: a run with the plots open keeps its pace.
+        QPen pen(Looks[i].colour, 1);
+        pen.setCosmetic(true);
+        plot.series->setPen(pen);
         chart->addSeries(plot.series);
         plot.steps = new QValueAxis(chart);
         plot.steps->setLabelFormat(QStringLiteral("%.0f"));
@@ -115,31 +162,46 @@ void TPlotsWindow::Record(const ObservableRow& row) {
 
 void TPlotsWindow::Refresh() {
     refreshClock_.start();
-    const std::vector<ObservableRow> rows = history_.Rows();
-    const double firstStep = rows.empty() ? 0 : static_cast<double>(rows.front().step);
-    const double lastStep = rows.empty() ? 1 : static_cast<double>(rows.back().step);
+    std::array<QList<QPointF>, std::size(AllCurves)> points;
+    std::optional<std::int64_t> firstStep, lastStep;
+    history_.ForEachRow([&](const ObservableRow& row) {
+        if (!firstStep) firstStep = row.step;
+        lastStep = row.step;
+        for (const Curve curve : AllCurves) {
+            const std::optional<Extended> value = CurveValue(row, curve);
+            if (value && std::isfinite(*value))
+                points[static_cast<std::size_t>(curve)].append(
+                    QPointF(static_cast<double>(row.step), static_cast<double>(*value)));
+        }
+    });
+    const double first = firstStep ? static_cast<double>(*firstStep) : 0;
+    const double last = lastStep ? static_cast<double>(*lastStep) : 0;
     for (const Curve curve : AllCurves) {
         const Plot& plot = PlotOf(curve);
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(rows.size()));
+        const QList<QPointF>& curvePoints = points[static_cast<std::size_t>(curve)];
         double low = INFINITY, high = -INFINITY;
-        for (const ObservableRow& row : rows) {
-            const std::optional<Extended> value = CurveValue(row, curve);
-            if (!value || !std::isfinite(*value)) continue;
-            const double y = static_cast<double>(*value);
-            points.append(QPointF(static_cast<double>(row.step), y));
-            low = std::min(low, y);
-            high = std::max(high, y);
+        for (const QPointF& p : curvePoints) {
+            low = std::min(low, p.y());
+            high = std::max(high, p.y());
+        }
+        const bool count = curve == Curve::Live;
+        const AxisSpan steps = SpanFor(first, last, true, false);
+        const AxisSpan values = SpanFor(low, high, count, true);
+        const bool newSteps = !Keeps(*plot.steps, first, last) && steps != SpanOf(*plot.steps);
+        const bool newValues = !Keeps(*plot.values, low, high) && values != SpanOf(*plot.values);
+        // Every change of an axis makes the chart lay its curve out anew: the axes change while
+        // the curve is empty, and the curve is laid out once, with its new points.
+        if (newSteps || newValues) {
+            plot.series->clear();
+            if (newSteps) SetSpan(*plot.steps, steps);
+            if (newValues) SetSpan(*plot.values, values);
         }
         // A lone point is no line: it shows as a dot.
-        plot.series->setPointsVisible(points.size() == 1);
-        plot.series->replace(points);
-        PlaceTicks(*plot.steps, firstStep, lastStep > firstStep ? lastStep : firstStep + 1, true);
-        const bool count = curve == Curve::Live;
-        const auto [bottom, top] = PaddedRange(low, high, count);
-        PlaceTicks(*plot.values, bottom, top, count);
+        plot.series->setPointsVisible(curvePoints.size() == 1);
+        plot.series->replace(ThinForDisplay(curvePoints, DisplayColumns));
     }
-    QString rowsText = tr("%n rows", nullptr, static_cast<int>(rows.size()));
+    const std::size_t rows = history_.Count();
+    QString rowsText = rows == 1 ? tr("1 row") : tr("%1 rows").arg(rows);
     if (history_.RowsPerBucket() > 1)
         rowsText += tr(", the extremes of every %1 steps").arg(history_.RowsPerBucket());
     RowsLabel->setText(rowsText);

@@ -20,6 +20,9 @@ class TPlotsWindow : public QWidget, public Ui::PlotsWindow {
 public:
     // During a run the curves are drawn anew at most this often (ms): 10 times a second.
     static constexpr qint64 RefreshInterval = 100;
+    // A curve shows the lowest and highest of its kept rows in each of this many stretches of the
+    // steps, each two or three pixels of a chart.
+    static constexpr int DisplayColumns = 200;
 
     TPlotsWindow(Prompts& prompts, QWidget* parent);
 

@@ -216,7 +216,7 @@ private slots:
             QCOMPARE(series.count(), 51);
             QCOMPARE(series.at(0).x(), 0.0);
             QCOMPARE(series.at(50).x(), 50.0);
-            QCOMPARE(plots.StepAxis(curve)->max(), 50.0);
+            QVERIFY(plots.StepAxis(curve)->min() <= 0 && plots.StepAxis(curve)->max() >= 50);
         }
         // The last points are the state the run ended in.
         const Observables now = MeasureObservables(Sim);
@@ -235,7 +235,7 @@ private slots:
     }
 
     // 30 000 steps are more rows than are kept: the buckets keep the sharp dip of the smallest
-    // distance to the bit, and the curve stays within its bound.
+    // distance to the bit, and so does the curve, which shows the extremes of each stretch.
     void decimationKeepsTheClosestEncounter() {
         OpenOn(PassingPair, 0.0001L);
         SimState reference = Sim;
@@ -243,8 +243,9 @@ private slots:
         RunSteps(30000);
         QVERIFY(plots.History().RowsPerBucket() > 1);
         const QLineSeries& distance = *plots.Series(Curve::MinDistance);
-        QVERIFY(distance.count() <= int(ObservableHistory::DefaultLimit) + 1);
-        QVERIFY(distance.count() > 1000);
+        QVERIFY(plots.History().Count() <= ObservableHistory::DefaultLimit + 1);
+        QVERIFY(plots.History().Count() > 1000);
+        QVERIFY(distance.count() <= 2 * TPlotsWindow::DisplayColumns);
 
         Extended closest = *MeasureObservables(reference).minDistance;
         for (std::int32_t step = 1; step <= 30000; ++step) {
