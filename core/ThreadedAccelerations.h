@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "core/Global.h"
+#include "core/Laws.h"
+
+// The most threads a step uses: beyond four, 48 mivons leave each thread too little to do.
+inline constexpr int MaxStepThreads = 4;
+
+// Below this many live mivons one thread is faster: the hand-offs cost more than the split saves.
+inline constexpr int MinLiveForThreads = 12;
+
+// The CPUs this process may run on (its affinity mask), from 1 to MaxStepThreads.
+int AutomaticThreadCount();
+
+// ComputeAccelerations spread over a team of threads, with the same bits. The expensive part, the
+// pairs' exponentials, logarithms and sines, is split between the threads by estimated cost; then
+// each thread sums the partners of its own slots, in ascending slot order and in the laws'
+// operation order, exactly as the one-thread step does. No sum is shared between threads.
+//
+// The workers live as long as the object: it belongs to a run, not to a step. Between hand-offs
+// they spin for a moment and then sleep, so a stopped or paused run costs no CPU.
+class ThreadedAccelerations {
+public:
+    // threads is held to 1..MaxStepThreads; with 1 no thread is started. With fewer than minLive
+    // live mivons the caller's thread does the whole step (tests pass 0 to force the team on).
+    explicit ThreadedAccelerations(int threads, int minLive = MinLiveForThreads);
+    ~ThreadedAccelerations();
+    ThreadedAccelerations(const ThreadedAccelerations&) = delete;
+    ThreadedAccelerations& operator=(const ThreadedAccelerations&) = delete;
+
+    int Threads() const;
+    void Compute(const SimState& sim, LawKind law, Accelerations& out);
+
+private:
+    class Team;
+    std::unique_ptr<Team> team_;  // none with one thread
+    int minLive_;
+};
