@@ -228,7 +228,7 @@ int RunCommand(const RunOptions& options) {
     sim->StepCount = 0;
     if (options.steps > 0) {
         sim->Stopped = false;
-        fault = RunLoop(*sim, hooks, sim->StepCount);
+        fault = RunLoop(*sim, hooks, sim->StepCount, options.threads > 0 ? options.threads : AutomaticThreadCount());
     }
     progress.Finish();
 

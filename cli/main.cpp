@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "core/ThreadedAccelerations.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, INT_MAX))
         ->needs(trajectoryOption);
     runCommand->add_flag("-q,--quiet", run.quiet, "no progress bar");
+    runCommand
+        ->add_option("--threads", run.threads,
+                     "threads sharing each step, 1 to 4 (default: the CPUs this process may use, at most 4)")
+        ->check(CLI::Range(1, MaxStepThreads));
 
     std::string exportFile, exportOutput;
     CLI::App* exportCommand = app.add_subcommand("export", "Convert a configuration to JSON, losing no bit.");

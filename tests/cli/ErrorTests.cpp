@@ -117,7 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TrajectoryOverResult",
                   {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--trajectory",
                    "@result.miv"}},
-        UsageCase{"ImportWithoutOutput", {"import", "@good.json"}}),
+        UsageCase{"ImportWithoutOutput", {"import", "@good.json"}},
+        UsageCase{"NoThreads", {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--threads", "0"}},
+        UsageCase{"FiveThreads",
+                  {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--threads", "5"}},
+        UsageCase{"ThreadsNotANumber",
+                  {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--threads", "two"}},
+        UsageCase{"ThreadsWithoutCount", {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--threads"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
