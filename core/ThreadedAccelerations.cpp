@@ -81,6 +81,9 @@ private:
     void WorkerMain(int index);
     void Work(int index, std::uint64_t step);
     void Plan();
+    // Phase 1, the wait for every thread's terms, phase 2.
+    template <LawKind law>
+    void Phases(int index, std::uint64_t step);
     template <LawKind law>
     void FormPairs(int index);
     template <LawKind law>
@@ -206,24 +209,23 @@ void ThreadedAccelerations::Team::Compute(const SimState& sim, LawKind law, cons
 void ThreadedAccelerations::Team::Work(int index, std::uint64_t step) {
     if (index != 0) std::fesetenv(&env_);
     switch (law_) {
-    case LawKind::EGravons: FormPairs<LawKind::EGravons>(index); break;
-    case LawKind::PGravons: FormPairs<LawKind::PGravons>(index); break;
-    case LawKind::SEGravons: FormPairs<LawKind::SEGravons>(index); break;
-    case LawKind::SPGravons: FormPairs<LawKind::SPGravons>(index); break;
-    case LawKind::AcceleratZero: break;
+    case LawKind::EGravons: Phases<LawKind::EGravons>(index, step); break;
+    case LawKind::PGravons: Phases<LawKind::PGravons>(index, step); break;
+    case LawKind::SEGravons: Phases<LawKind::SEGravons>(index, step); break;
+    case LawKind::SPGravons: Phases<LawKind::SPGravons>(index, step); break;
+    case LawKind::AcceleratZero: break;  // nothing to form or sum: every entry stays +0
     }
+    if (index != 0) Publish([this] { summed_.fetch_add(1, std::memory_order_release); });
+}
+
+template <LawKind law>
+void ThreadedAccelerations::Team::Phases(int index, std::uint64_t step) {
+    FormPairs<law>(index);
     // Phase 2 reads the terms that every thread formed.
     Publish([this] { formed_.fetch_add(1, std::memory_order_release); });
     const std::uint64_t allFormed = static_cast<std::uint64_t>(threads_) * step;
     Await([&] { return formed_.load(std::memory_order_acquire) >= allFormed; });
-    switch (law_) {
-    case LawKind::EGravons: SumSlots<LawKind::EGravons>(index); break;
-    case LawKind::PGravons: SumSlots<LawKind::PGravons>(index); break;
-    case LawKind::SEGravons: SumSlots<LawKind::SEGravons>(index); break;
-    case LawKind::SPGravons: SumSlots<LawKind::SPGravons>(index); break;
-    case LawKind::AcceleratZero: break;
-    }
-    if (index != 0) Publish([this] { summed_.fetch_add(1, std::memory_order_release); });
+    SumSlots<law>(index);
 }
 
 void ThreadedAccelerations::Team::Plan() {

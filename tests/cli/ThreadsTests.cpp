@@ -33,13 +33,6 @@ std::vector<std::string> ThreadedRun(const TempFolder& f, const char* law, int s
     return args;
 }
 
-struct LawCase {
-    const char* name;
-    LawKind law;
-};
-
-void PrintTo(const LawCase& c, std::ostream* os) { *os << c.name; }
-
 class RunOnThreads : public ::testing::TestWithParam<LawCase> {};
 
 }  // namespace
@@ -68,9 +61,7 @@ TEST_P(RunOnThreads, RecordsAndTrajectoriesAreByteIdentical) {
     EXPECT_TRUE(RawRecord(record).Bytes() == RunInLibrary(start, GetParam().law, Steps).bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Laws, RunOnThreads,
-                         ::testing::Values(LawCase{"e", LawKind::EGravons}, LawCase{"p", LawKind::PGravons},
-                                           LawCase{"se", LawKind::SEGravons}, LawCase{"sp", LawKind::SPGravons}),
+INSTANTIATE_TEST_SUITE_P(Laws, RunOnThreads, ::testing::ValuesIn(PairLawCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl+C reaches the run whichever thread the signal lands on, and the state written is one
