@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -45,20 +46,20 @@ inline void CpuRelax() {
 #endif
 }
 
-// Estimated cost of forming one pair's terms, in rough units of one extended exponential: the
-// square root and the divisions are cheap beside the library calls, and a pair whose two B are
-// equal saves the exponential or power of its second direction.
+// Estimated cost of forming one pair's terms, in tenths of one extended exponential (about 60 ns
+// on the machines we measured): a pair whose two B are equal saves the exponential or power of
+// its second direction. The sine and cosine make the SE and SP pairs three times as dear.
 struct PairCost {
-    int shared;     // every pair
-    int secondB;    // only a pair with two different B
+    int shared;   // every pair
+    int secondB;  // only a pair with two different B
 };
 
 PairCost CostOf(LawKind law) {
     switch (law) {
-    case LawKind::EGravons: return {30, 10};   // ln, exp (the power), exp
-    case LawKind::PGravons: return {40, 10};   // ln, exp, ln, exp
-    case LawKind::SEGravons: return {75, 10};  // sin and cos, two powers, exp
-    case LawKind::SPGravons: return {85, 10};  // sin and cos, two powers, ln, exp
+    case LawKind::EGravons: return {35, 10};
+    case LawKind::PGravons: return {37, 10};
+    case LawKind::SEGravons: return {105, 10};
+    case LawKind::SPGravons: return {100, 10};
     case LawKind::AcceleratZero: break;
     }
     return {0, 0};
@@ -321,7 +322,12 @@ void ThreadedAccelerations::Team::SumSlots(int index) {
 
 ThreadedAccelerations::ThreadedAccelerations(int threads, int minLive) : minLive_(minLive) {
     threads = std::clamp(threads, 1, MaxStepThreads);
-    if (threads > 1) team_ = std::make_unique<Team>(threads);
+    if (threads == 1) return;
+    try {
+        team_ = std::make_unique<Team>(threads);
+    } catch (const std::system_error&) {
+        // No thread to be had: the run goes on one thread, with the same results.
+    }
 }
 
 ThreadedAccelerations::~ThreadedAccelerations() = default;
