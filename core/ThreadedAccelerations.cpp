@@ -163,7 +163,10 @@ void ThreadedAccelerations::Team::Await(Ready ready) {
     for (unsigned spin = 1;; ++spin) {
         if (ready()) return;
         CpuRelax();
-        if (spin % 64 == 0 && Clock::now() >= deadline) break;
+        if (spin % 64 != 0) continue;
+        if (Clock::now() >= deadline) break;
+        // On a busy machine the thread waited for may be queued behind this one on the same CPU.
+        std::this_thread::yield();
     }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, ready);
