@@ -34,11 +34,14 @@ namespace {
 
 constexpr int MaxPairs = MaxSlots * (MaxSlots - 1) / 2;
 
-// How long a thread spins for the next hand-off before it sleeps. Waking a sleeping thread takes
-// tens of microseconds, a good part of a step; a spinning one answers at once. Between the steps
-// of a batch run the gap is a few microseconds, so the workers never sleep; a window that draws
-// and lists between steps, or a run held by a dialog, lets them sleep.
-constexpr auto SpinTime = std::chrono::microseconds(200);
+// How long a thread spins for a hand-off before it sleeps. Waking a sleeping thread takes tens
+// of microseconds, a good part of a step; a spinning one answers at once. Each thread adapts its
+// own spin between the two bounds: a wait that ends in sleep halves it, a wait that ends while
+// spinning doubles it. On a quiet machine the waits inside a step and between the steps of a batch
+// run are short and the threads keep spinning; on a busy one, where the thread waited for may not
+// be running at all, little time is burnt before sleeping.
+constexpr auto LongestSpin = std::chrono::microseconds(200);
+constexpr auto ShortestSpin = std::chrono::microseconds(25);
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -90,9 +93,10 @@ private:
     template <LawKind law>
     void SumSlots(int index);
 
-    // Waits until ready() holds: spins for SpinTime, then sleeps until a Publish makes it hold.
+    // Thread `index` waits until ready() holds: it spins for a while, then sleeps until a Publish
+    // makes it hold.
     template <class Ready>
-    void Await(Ready ready);
+    void Await(int index, Ready ready);
     // Every change that another thread may be waiting for goes through here, under the mutex,
     // so that a thread about to sleep cannot miss it.
     template <class Change>
@@ -106,6 +110,11 @@ private:
     std::atomic<std::uint64_t> formed_{0};  // arrivals after phase 1, all steps together
     std::atomic<std::uint64_t> summed_{0};  // workers done with phase 2, all steps together
     bool quit_ = false;                     // set with the last move of step_
+    // Each thread's own spin (see Await), on a cache line of its own.
+    struct alignas(64) Spin {
+        std::chrono::steady_clock::duration time = LongestSpin;
+    };
+    Spin spin_[MaxStepThreads];
 
     // The job of the current step: written by the caller before step_ moves, read-only afterwards.
     const SimState* sim_ = nullptr;
@@ -157,17 +166,22 @@ ThreadedAccelerations::Team::~Team() {
 }
 
 template <class Ready>
-void ThreadedAccelerations::Team::Await(Ready ready) {
+void ThreadedAccelerations::Team::Await(int index, Ready ready) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + SpinTime;
-    for (unsigned spin = 1;; ++spin) {
-        if (ready()) return;
+    Clock::duration& spin = spin_[index].time;
+    const Clock::time_point deadline = Clock::now() + spin;
+    for (unsigned round = 1;; ++round) {
+        if (ready()) {
+            spin = std::min<Clock::duration>(spin * 2, LongestSpin);
+            return;
+        }
         CpuRelax();
-        if (spin % 64 != 0) continue;
+        if (round % 64 != 0) continue;
         if (Clock::now() >= deadline) break;
         // On a busy machine the thread waited for may be queued behind this one on the same CPU.
         std::this_thread::yield();
     }
+    spin = std::max<Clock::duration>(spin / 2, ShortestSpin);
     std::unique_lock lock(mutex_);
     changed_.wait(lock, ready);
 }
@@ -184,7 +198,7 @@ void ThreadedAccelerations::Team::Publish(Change change) {
 void ThreadedAccelerations::Team::WorkerMain(int index) {
     std::uint64_t seen = 0;
     for (;;) {
-        Await([&] { return step_.load(std::memory_order_acquire) != seen; });
+        Await(index, [&] { return step_.load(std::memory_order_acquire) != seen; });
         seen = step_.load(std::memory_order_acquire);
         if (quit_) return;
         Work(index, seen);
@@ -207,7 +221,7 @@ void ThreadedAccelerations::Team::Compute(const SimState& sim, LawKind law, cons
     Publish([&] { step_.store(step, std::memory_order_release); });
     Work(0, step);
     const std::uint64_t workersDone = static_cast<std::uint64_t>(threads_ - 1) * step;
-    Await([&] { return summed_.load(std::memory_order_acquire) >= workersDone; });
+    Await(0, [&] { return summed_.load(std::memory_order_acquire) >= workersDone; });
 }
 
 void ThreadedAccelerations::Team::Work(int index, std::uint64_t step) {
@@ -228,7 +242,7 @@ void ThreadedAccelerations::Team::Phases(int index, std::uint64_t step) {
     // Phase 2 reads the terms that every thread formed.
     Publish([this] { formed_.fetch_add(1, std::memory_order_release); });
     const std::uint64_t allFormed = static_cast<std::uint64_t>(threads_) * step;
-    Await([&] { return formed_.load(std::memory_order_acquire) >= allFormed; });
+    Await(index, [&] { return formed_.load(std::memory_order_acquire) >= allFormed; });
     SumSlots<law>(index);
 }
 
