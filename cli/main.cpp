@@ -8,13 +8,35 @@
 
 #include <CLI/CLI.hpp>
 
+#include "BuildInfo.h"
 #include "cli/Commands.h"
+#include "cli/FigureArguments.h"
 #include "core/ThreadedAccelerations.h"
 
 namespace {
 
 const char* const UsageHint =
     "usage: kinetarium-cli show|run|export|import|new ARGS... (kinetarium-cli COMMAND --help for details)";
+
+// Shown after the help; help2man makes it a section of the manual page.
+std::string ExitStatusText() {
+    const auto row = [](int code, const char* meaning) {
+        std::string text = "  " + std::to_string(code);
+        text.resize(7, ' ');
+        return text + meaning + "\n";
+    };
+    return "Exit status:\n" + row(ExitOk, "done") +
+           row(ExitFileError,
+               "a file could not be read or written, or an imported JSON file is not valid;\n"
+               "       no output file was written or changed") +
+           row(ExitUsage,
+               "wrong use: an unknown command, law or option, a missing or negative step\n"
+               "       count, a number that cannot be read") +
+           row(ExitStepRefused,
+               "the run stopped because a step would have made a value infinite or not a\n"
+               "       number; OUT holds the last good state") +
+           row(ExitInterrupted, "interrupted with Ctrl+C; OUT holds the state reached so far");
+}
 
 const std::map<std::string, LawKind> LawNames = {
     {"e", LawKind::EGravons},   {"p", LawKind::PGravons},       {"se", LawKind::SEGravons},
@@ -28,6 +50,9 @@ int main(int argc, char** argv) {
                  "kinetarium-cli"};
     app.require_subcommand(1);
     app.fallthrough(false);
+    app.set_version_flag("--version", std::string("kinetarium-cli (The Kinetarium) ") + KinetariumVersion,
+                         "Print the version and exit");
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
 
     std::string showFile;
     CLI::App* show = app.add_subcommand("show", "Print a configuration as tab-separated text.");
@@ -72,13 +97,17 @@ int main(int argc, char** argv) {
     importCommand->add_option("-o,--output", importOutput, "configuration file to write (.miv)")->required();
 
     std::string newFile;
-    CLI::App* newCommand = app.add_subcommand("new", "Write the easy square: four mivons at rest.");
+    CLI::App* newCommand =
+        app.add_subcommand("new", "Write a figure, by default the easy square (four mivons at rest).");
     newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required();
+    const FigureArguments newFigure(*newCommand);
+
+    app.footer(ExitStatusText());
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) return app.exit(error);  // --help
+        if (error.get_exit_code() == 0) return app.exit(error);  // --help, --help-all, --version
         std::fprintf(stderr, "kinetarium-cli: %s\n%s\n", error.what(), UsageHint);
         return ExitUsage;
     }
@@ -95,7 +124,16 @@ int main(int argc, char** argv) {
     }
     if (exportCommand->parsed()) return ExportCommand(exportFile, exportOutput);
     if (importCommand->parsed()) return ImportCommand(importFile, importOutput);
-    if (newCommand->parsed()) return NewCommand(newFile);
+    if (newCommand->parsed()) {
+        FigureOptions figure;
+        if (const auto problem = newFigure.Read(figure)) {
+            std::fprintf(stderr, "kinetarium-cli: %s\n%s\n", problem->c_str(), UsageHint);
+            return ExitUsage;
+        }
+        const int result = NewCommand(newFile, figure);
+        if (result == ExitUsage) std::fprintf(stderr, "%s\n", UsageHint);
+        return result;
+    }
     std::fprintf(stderr, "%s\n", UsageHint);
     return ExitUsage;
 }
