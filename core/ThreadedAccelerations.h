@@ -8,8 +8,10 @@
 // The most threads a step uses: beyond four, 48 mivons leave each thread too little to do.
 inline constexpr int MaxStepThreads = 4;
 
-// Below this many live mivons one thread is faster: the hand-offs cost more than the split saves.
-inline constexpr int MinLiveForThreads = 12;
+// Below this many live mivons a step stays on one thread. On two quiet cores two threads win from
+// about 6 live mivons under E and P and 4 under SE and SP, but by less than a quarter up to 8, a
+// gain that a busy machine turns into a loss.
+inline constexpr int MinLiveForThreads = 8;
 
 // The CPUs this process may run on (its affinity mask), from 1 to MaxStepThreads.
 int AutomaticThreadCount();
