@@ -231,19 +231,21 @@ void ThreadedAccelerations::Team::Work(int index, std::uint64_t step) {
     case LawKind::PGravons: Phases<LawKind::PGravons>(index, step); break;
     case LawKind::SEGravons: Phases<LawKind::SEGravons>(index, step); break;
     case LawKind::SPGravons: Phases<LawKind::SPGravons>(index, step); break;
-    case LawKind::AcceleratZero: break;  // nothing to form or sum: every entry stays +0
+    case LawKind::AcceleratZero: Phases<LawKind::AcceleratZero>(index, step); break;
     }
     if (index != 0) Publish([this] { summed_.fetch_add(1, std::memory_order_release); });
 }
 
+// Without interaction there is nothing to form or sum (every entry stays +0), but the threads
+// still meet, so that the counts of the hand-offs stay in step.
 template <LawKind law>
 void ThreadedAccelerations::Team::Phases(int index, std::uint64_t step) {
-    FormPairs<law>(index);
+    if constexpr (law != LawKind::AcceleratZero) FormPairs<law>(index);
     // Phase 2 reads the terms that every thread formed.
     Publish([this] { formed_.fetch_add(1, std::memory_order_release); });
     const std::uint64_t allFormed = static_cast<std::uint64_t>(threads_) * step;
     Await(index, [&] { return formed_.load(std::memory_order_acquire) >= allFormed; });
-    SumSlots<law>(index);
+    if constexpr (law != LawKind::AcceleratZero) SumSlots<law>(index);
 }
 
 void ThreadedAccelerations::Team::Plan() {
