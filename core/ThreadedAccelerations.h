@@ -9,7 +9,7 @@
 inline constexpr int MaxStepThreads = 4;
 
 // Below this many live mivons a step stays on one thread. On two quiet cores two threads win from
-// about 6 live mivons under E and P and 4 under SE and SP, but by less than a quarter up to 8, a
+// about 6 live mivons under E and P and 4 under SE and SP, but below 8 by a quarter at most, a
 // gain that a busy machine turns into a loss.
 inline constexpr int MinLiveForThreads = 8;
 
