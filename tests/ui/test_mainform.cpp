@@ -654,13 +654,13 @@ private slots:
         QCOMPARE(WithFullStop(message), shown);
     }
 
-    // MivBack from 120 with the start-up step: 117, 114, ..., 27, 24, then divided: 8, 8/3.
+    // MivBack from 120 with the start-up step: 111, 102, ..., 30, 21, then divided: 7, 7/3.
     void zoomButtons() {
         TMainForm& form = OpenEasySquare();
         std::vector<Extended> expected;
-        for (int s = 117; s >= 24; s -= 3) expected.push_back(s);
-        expected.push_back(8);
-        expected.push_back(8.0L / 3);
+        for (int s = 111; s >= 21; s -= 9) expected.push_back(s);
+        expected.push_back(7);
+        expected.push_back(7.0L / 3);
         for (const Extended scale : expected) {
             QTest::mouseClick(form.MivBack, Qt::LeftButton);
             QVERIFY2(View.Scale == scale, qPrintable(QString::number(double(View.Scale))));
@@ -673,6 +673,10 @@ private slots:
         QCOMPARE(form.Image().pixel(View.CenterX + 13, View.CenterY - 13), LimePixel);
         QTest::mouseClick(form.MivForvard, Qt::LeftButton);
         QVERIFY(View.Scale == 129);
+        // Zoom out undoes it.
+        QTest::mouseClick(form.MivBack, Qt::LeftButton);
+        QVERIFY(View.Scale == 120);
+        QCOMPARE(form.Image().pixel(View.CenterX + 13, View.CenterY - 13), LimePixel);
     }
 
     void trackBar_data() {
