@@ -98,8 +98,8 @@ Window& TheWindow(Figure figure = Figure::Grid) {
 }
 
 // Presses Go and lets a timer press Stop from the run's pump once `steps` more steps are done.
-void RunWindow(TMainForm& form, std::int32_t steps) {
-    const std::int32_t target = Sim.StepCount + steps;
+void RunWindow(TMainForm& form, StepNumber steps) {
+    const StepNumber target = Sim.StepCount + steps;
     QTimer stopper;
     stopper.setInterval(0);
     QObject::connect(&stopper, &QTimer::timeout, [&] {

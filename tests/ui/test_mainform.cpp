@@ -177,7 +177,7 @@ private:
     }
 
     // Runs `action` from the run's event pump, once, after step `step`.
-    void AtStep(std::int32_t step, std::function<void()> action) {
+    void AtStep(StepNumber step, std::function<void()> action) {
         auto* timer = new QTimer(form_.get());
         timer->setInterval(0);
         connect(timer, &QTimer::timeout, timer, [timer, step, action] {
@@ -190,7 +190,7 @@ private:
     }
 
     // Presses Go and lets the run stop itself (by Stop in the pump) after `steps` steps.
-    void RunSteps(std::int32_t steps) {
+    void RunSteps(StepNumber steps) {
         AtStep(Sim.StepCount + steps, [this] { form_->Go->click(); });
         form_->Go->click();
     }
@@ -1242,6 +1242,7 @@ private slots:
         QTest::addColumn<int>("steps");
         QTest::newRow("from 0") << qint64(0) << 300;
         QTest::newRow("to nine digits") << qint64(107771520 - 300) << 300;
+        QTest::newRow("past 32 bits") << qint64(2147483647 - 100) << 300;
     }
 
     // During a run the label shows the count at the picture's pace, never more often than the
