@@ -1,8 +1,9 @@
 // Steps per second of the main window's run (Go ... Stop), offscreen, 48 live mivons under the
-// E law, against the engine's bare step measured in the same iteration on the same state with
-// the same threads as the window's run.
+// E law, against the engine's bare step measured in the same iteration on the same state with the
+// same threads as the window's run; and the time label's cost on the easy square.
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -25,7 +26,15 @@
 
 namespace {
 
-// Wall-clock time: the window's run spreads each step over threads, so this thread's CPU time
+// CPU time of this thread: the machine may be shared, and a run of a few mivons stays entirely on
+// this thread (the offscreen platform paints here too).
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Wall-clock time, where the window's run spreads each step over threads: this thread's CPU time
 // would not hold the whole of it.
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -60,16 +69,20 @@ bool WriteGrid(const std::string& path) {
     return WriteConfigFile(state, path).Ok();
 }
 
+enum class Figure { Grid, EasySquare };
+
 struct Window {
     QTemporaryDir dir;
     SilentPrompts prompts;
     std::unique_ptr<TMainForm> form;
     SimState start;
 
-    Window() {
+    // The grid, or the easy square that start-up builds when the start file names a missing file.
+    explicit Window(Figure figure) {
         const std::string config = dir.filePath(QStringLiteral("grid.miv")).toStdString();
         const std::string startFile = dir.filePath(QStringLiteral("Start.048")).toStdString();
-        if (!WriteGrid(config) || !WriteFileSafely(startFile, config).Ok()) qFatal("cannot write the grid");
+        if ((figure == Figure::Grid && !WriteGrid(config)) || !WriteFileSafely(startFile, config).Ok())
+            qFatal("cannot write the grid");
         Sim = SimState{};
         View = ViewState{};
         form = std::make_unique<TMainForm>(prompts, QString::fromStdString(startFile));
@@ -79,14 +92,22 @@ struct Window {
     }
 };
 
-Window& TheWindow() {
-    static Window window;
-    return window;
+std::unique_ptr<Window> theWindow;
+
+// One window at a time: both work on the one Sim and View.
+Window& TheWindow(Figure figure = Figure::Grid) {
+    static Figure shown = Figure::Grid;
+    if (!theWindow || shown != figure) {
+        theWindow.reset();
+        theWindow = std::make_unique<Window>(figure);
+        shown = figure;
+    }
+    return *theWindow;
 }
 
 // Presses Go and lets a timer press Stop from the run's pump once `steps` more steps are done.
-void RunWindow(TMainForm& form, std::int32_t steps) {
-    const std::int32_t target = Sim.StepCount + steps;
+void RunWindow(TMainForm& form, StepNumber steps) {
+    const StepNumber target = Sim.StepCount + steps;
     QTimer stopper;
     stopper.setInterval(0);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
@@ -129,6 +150,34 @@ void BM_WindowRun(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowRun)->ArgName("listing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// The time label's cost on the easy square, where a step is cheapest: the same steps with the
+// label following the count and without, alternately in each iteration. counter_on_vs_off is the
+// rate with the label over the rate without; the label is shown at the picture's pace, so it
+// should stay at 0.9 or above.
+void BM_WindowRunTimeLabel(benchmark::State& state) {
+    Window& window = TheWindow(Figure::EasySquare);
+    TMainForm& form = *window.form;
+    form.ShowList->setChecked(state.range(0) != 0);
+    double onSeconds = 0, offSeconds = 0;
+    for (auto _ : state) {
+        for (const bool showTime : {false, true}) {
+            state.PauseTiming();
+            Sim = window.start;
+            Sim.ShowTime = showTime;
+            state.ResumeTiming();
+            const double t0 = ThreadSeconds();
+            RunWindow(form, StepsPerIteration * 20);
+            (showTime ? onSeconds : offSeconds) += ThreadSeconds() - t0;
+        }
+    }
+    const double steps = double(state.iterations()) * StepsPerIteration * 20;
+    state.SetItemsProcessed(std::int64_t(2 * steps));
+    state.counters["off_steps_per_s"] = steps / offSeconds;
+    state.counters["on_steps_per_s"] = steps / onSeconds;
+    state.counters["counter_on_vs_off"] = offSeconds / onSeconds;
+}
+BENCHMARK(BM_WindowRunTimeLabel)->ArgName("listing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
 // The engine alone on `threads` threads (0: as the window chooses), for reference.
 void BM_BareStep(benchmark::State& state) {
     Window& window = TheWindow();
@@ -156,6 +205,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    TheWindow().form.reset();
+    theWindow.reset();
     return 0;
 }

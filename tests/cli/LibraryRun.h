@@ -21,7 +21,7 @@ struct LibraryOverrides {
 
 class StopAfter : public RunHooks {
 public:
-    StopAfter(LawKind law, std::int32_t last) : law_(law), last_(last) {}
+    StopAfter(LawKind law, StepNumber last) : law_(law), last_(last) {}
     LawKind SelectedLaw() override { return law_; }
     void StepDone(SimState&) override {}
     void PumpEvents(SimState& sim) override {
@@ -30,7 +30,7 @@ public:
 
 private:
     LawKind law_;
-    std::int32_t last_;
+    StepNumber last_;
 };
 
 // The batch tool's name of a pair law and the law; test names and failure reports show the name.
@@ -45,10 +45,10 @@ inline const LawCase PairLawCases[] = {
 struct LibraryResult {
     RecordBytes bytes{};
     std::optional<StepFault> fault;
-    std::int32_t stepCount = 0;
+    StepNumber stepCount = 0;
 };
 
-inline LibraryResult RunInLibrary(const RawRecord& start, LawKind law, std::int32_t steps,
+inline LibraryResult RunInLibrary(const RawRecord& start, LawKind law, StepNumber steps,
                                   const LibraryOverrides& overrides = {}) {
     auto sim = std::make_unique<SimState>();
     sim->SlotCount = MaxSlots;
