@@ -3,12 +3,12 @@
 # make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals.
 # make package       builds kinetarium_<version>_amd64.deb here; make check-package also checks it.
 
-# The captions' font package is named once, in CMakeLists.txt.
-FONT_PACKAGE := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGE \(.*\))$$/\1/p' CMakeLists.txt)
+# The captions' font packages are named once, in CMakeLists.txt.
+FONT_PACKAGES := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$$/\1/p' CMakeLists.txt)
 # libqt6opengl6-dev: Qt Charts' CMake package needs Qt's OpenGL module, which Debian 12's qt6-charts-dev
 # does not pull in.
 PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev \
-            $(FONT_PACKAGE) libgtest-dev libbenchmark-dev \
+            $(FONT_PACKAGES) libgtest-dev libbenchmark-dev \
             libcli11-dev nlohmann-json3-dev \
             librsvg2-bin help2man desktop-file-utils appstream shared-mime-info file dpkg-dev lintian
 BUILD_DIR := build
@@ -21,7 +21,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 all: build
 
 deps:
-	@[ -n "$(FONT_PACKAGE)" ] || { echo "no font package named in CMakeLists.txt" >&2; exit 1; }
+	@[ -n "$(FONT_PACKAGES)" ] || { echo "no font package named in CMakeLists.txt" >&2; exit 1; }
 	@missing=""; \
 	for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \

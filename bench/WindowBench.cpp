@@ -1,7 +1,9 @@
 // Steps per second of the main window's run (Go ... Stop), offscreen, 48 live mivons under the
-// E law, against the engine's bare step measured in the same iteration on the same state; with
-// the listing, the plots window or the trails on, and each against the run with all of them off.
+// E law, against the engine's bare step measured in the same iteration on the same state with the
+// same threads as the window's run; with the listing, the plots window or the trails on, and each
+// against the run with all of them off; and the time label's cost on the easy square.
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -22,6 +24,7 @@
 
 #include "core/Global.h"
 #include "core/RunLoop.h"
+#include "core/ThreadedAccelerations.h"
 #include "persistence/ConfigFiles.h"
 #include "ui/MainForm.h"
 #include "ui/PlotsWindow.h"
@@ -30,12 +33,18 @@
 
 namespace {
 
-// CPU time of this thread: the machine may be shared, and the window runs entirely on this thread
-// (the offscreen platform paints here too).
+// CPU time of this thread: the machine may be shared, and a run of a few mivons stays entirely on
+// this thread (the offscreen platform paints here too).
 double ThreadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Wall-clock time, where the window's run spreads each step over threads: this thread's CPU time
+// would not hold the whole of it.
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 class SilentPrompts : public Prompts {
@@ -69,16 +78,20 @@ bool WriteGrid(const std::string& path) {
     return WriteConfigFile(state, path).Ok();
 }
 
+enum class Figure { Grid, EasySquare };
+
 struct Window {
     QTemporaryDir dir;
     SilentPrompts prompts;
     std::unique_ptr<TMainForm> form;
     SimState start;
 
-    Window() {
+    // The grid, or the easy square that start-up builds when the start file names a missing file.
+    explicit Window(Figure figure) {
         const std::string config = dir.filePath(QStringLiteral("grid.miv")).toStdString();
         const std::string startFile = dir.filePath(QStringLiteral("Start.048")).toStdString();
-        if (!WriteGrid(config) || !WriteFileSafely(startFile, config).Ok()) qFatal("cannot write the grid");
+        if ((figure == Figure::Grid && !WriteGrid(config)) || !WriteFileSafely(startFile, config).Ok())
+            qFatal("cannot write the grid");
         Sim = SimState{};
         View = ViewState{};
         form = std::make_unique<TMainForm>(prompts, QString::fromStdString(startFile));
@@ -88,14 +101,22 @@ struct Window {
     }
 };
 
-Window& TheWindow() {
-    static Window window;
-    return window;
+std::unique_ptr<Window> theWindow;
+
+// One window at a time: both work on the one Sim and View.
+Window& TheWindow(Figure figure = Figure::Grid) {
+    static Figure shown = Figure::Grid;
+    if (!theWindow || shown != figure) {
+        theWindow.reset();
+        theWindow = std::make_unique<Window>(figure);
+        shown = figure;
+    }
+    return *theWindow;
 }
 
 // Presses Go and lets a timer press Stop from the run's pump once `steps` more steps are done.
-void RunWindow(TMainForm& form, std::int32_t steps) {
-    const std::int32_t target = Sim.StepCount + steps;
+void RunWindow(TMainForm& form, StepNumber steps) {
+    const StepNumber target = Sim.StepCount + steps;
     QTimer stopper;
     stopper.setInterval(0);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
@@ -125,21 +146,22 @@ void BM_WindowRun(benchmark::State& state) {
     Sim = window.start;
     Choose(form, state.range(0) != 0, state.range(1) != 0, state.range(2) != 0);
     if (form.Plots()) form.Plots()->Restart();
+    ThreadedAccelerations team(AutomaticThreadCount());
     SimState bare = window.start;
-    std::int32_t bareSteps = 0;
+    StepNumber bareSteps = 0;
     double windowSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
+        const double t0 = WallSeconds();
         RunWindow(form, StepsPerIteration);
-        windowSeconds += ThreadSeconds() - t0;
+        windowSeconds += WallSeconds() - t0;
 
-        // The same steps on the same states, without the window.
+        // The same steps on the same states and threads, without the window.
         state.PauseTiming();
-        const double b0 = ThreadSeconds();
+        const double b0 = WallSeconds();
         for (std::int32_t n = 1; n <= StepsPerIteration; ++n) {
-            benchmark::DoNotOptimize(AdvanceOneStep(bare, LawKind::EGravons, ++bareSteps));
+            benchmark::DoNotOptimize(AdvanceOneStep(bare, LawKind::EGravons, ++bareSteps, &team));
         }
-        bareSeconds += ThreadSeconds() - b0;
+        bareSeconds += WallSeconds() - b0;
         state.ResumeTiming();
     }
     if (Sim.StepCount != bareSteps) state.SkipWithError("the window's run stopped early");
@@ -148,6 +170,7 @@ void BM_WindowRun(benchmark::State& state) {
     state.counters["window_steps_per_s"] = steps / windowSeconds;
     state.counters["bare_steps_per_s"] = steps / bareSeconds;
     state.counters["window_vs_bare"] = bareSeconds / windowSeconds;
+    state.counters["threads"] = team.Threads();
 }
 BENCHMARK(BM_WindowRun)
     ->ArgNames({"listing", "plots", "trails"})
@@ -159,9 +182,38 @@ BENCHMARK(BM_WindowRun)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
 
-// The engine alone, for reference.
+// The time label's cost on the easy square, where a step is cheapest: the same steps with the
+// label following the count and without, alternately in each iteration. counter_on_vs_off is the
+// rate with the label over the rate without; the label is shown at the picture's pace, so it
+// should stay at 0.9 or above.
+void BM_WindowRunTimeLabel(benchmark::State& state) {
+    Window& window = TheWindow(Figure::EasySquare);
+    TMainForm& form = *window.form;
+    form.ShowList->setChecked(state.range(0) != 0);
+    double onSeconds = 0, offSeconds = 0;
+    for (auto _ : state) {
+        for (const bool showTime : {false, true}) {
+            state.PauseTiming();
+            Sim = window.start;
+            Sim.ShowTime = showTime;
+            state.ResumeTiming();
+            const double t0 = ThreadSeconds();
+            RunWindow(form, StepsPerIteration * 20);
+            (showTime ? onSeconds : offSeconds) += ThreadSeconds() - t0;
+        }
+    }
+    const double steps = double(state.iterations()) * StepsPerIteration * 20;
+    state.SetItemsProcessed(std::int64_t(2 * steps));
+    state.counters["off_steps_per_s"] = steps / offSeconds;
+    state.counters["on_steps_per_s"] = steps / onSeconds;
+    state.counters["counter_on_vs_off"] = offSeconds / onSeconds;
+}
+BENCHMARK(BM_WindowRunTimeLabel)->ArgName("listing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The engine alone on `threads` threads (0: as the window chooses), for reference.
 void BM_BareStep(benchmark::State& state) {
     Window& window = TheWindow();
+    ThreadedAccelerations team(state.range(0) > 0 ? static_cast<int>(state.range(0)) : AutomaticThreadCount());
     SimState sim = window.start;
     std::int32_t n = 0;
     for (auto _ : state) {
@@ -169,11 +221,12 @@ void BM_BareStep(benchmark::State& state) {
             sim = window.start;
             n = 0;
         }
-        benchmark::DoNotOptimize(AdvanceOneStep(sim, LawKind::EGravons, ++n));
+        benchmark::DoNotOptimize(AdvanceOneStep(sim, LawKind::EGravons, ++n, &team));
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["threads"] = team.Threads();
 }
-BENCHMARK(BM_BareStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareStep)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The console table, then each window run against the run with everything off. Both are taken
 // as a share of the bare step's rate measured beside them, which the machine's other work slows
@@ -217,6 +270,6 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    TheWindow().form.reset();
+    theWindow.reset();
     return 0;
 }

@@ -110,7 +110,7 @@ private:
 // Ctrl+C, the trajectory frames and the progress bar.
 class BatchHooks : public RunHooks {
 public:
-    BatchHooks(LawKind law, std::int32_t lastStep, TrajectoryWriter* trajectory, std::int32_t every,
+    BatchHooks(LawKind law, StepNumber lastStep, TrajectoryWriter* trajectory, StepNumber every,
                ProgressBar& progress)
         : law_(law), lastStep_(lastStep), trajectory_(trajectory), every_(every), progress_(progress) {}
 
@@ -136,9 +136,9 @@ public:
 
 private:
     LawKind law_;
-    std::int32_t lastStep_;
+    StepNumber lastStep_;
     TrajectoryWriter* trajectory_;
-    std::int32_t every_;
+    StepNumber every_;
     ProgressBar& progress_;
 };
 
@@ -228,7 +228,7 @@ int RunCommand(const RunOptions& options) {
     sim->StepCount = 0;
     if (options.steps > 0) {
         sim->Stopped = false;
-        fault = RunLoop(*sim, hooks, sim->StepCount);
+        fault = RunLoop(*sim, hooks, sim->StepCount, options.threads > 0 ? options.threads : AutomaticThreadCount());
     }
     progress.Finish();
 

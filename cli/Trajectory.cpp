@@ -44,7 +44,7 @@ FileStatus TrajectoryWriter::Open(const std::string& path) {
     return {};
 }
 
-FileStatus TrajectoryWriter::WriteFrame(const SimState& sim, std::int32_t step) {
+FileStatus TrajectoryWriter::WriteFrame(const SimState& sim, StepNumber step) {
     const int slots = SlotsInUse(sim);
     int live = 0;
     for (int i = 1; i <= slots; ++i)

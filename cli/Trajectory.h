@@ -20,7 +20,7 @@ public:
 
     FileStatus Open(const std::string& path);
     // Appends the live mivons of sim as the frame of the given step; time is step * Dt.
-    FileStatus WriteFrame(const SimState& sim, std::int32_t step);
+    FileStatus WriteFrame(const SimState& sim, StepNumber step);
     // Flushes the frames to disk and closes the temporary file.
     FileStatus Complete();
     // Moves the completed file over the target.

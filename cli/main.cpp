@@ -1,8 +1,9 @@
 // kinetarium-cli: long runs without drawing, for scripts and parameter sweeps. It runs the same
 // library as the window, so a run gives the same bits in both.
 
-#include <climits>
+#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "BuildInfo.h"
 #include "cli/Commands.h"
 #include "cli/FigureArguments.h"
+#include "core/ThreadedAccelerations.h"
 
 namespace {
 
@@ -35,6 +37,25 @@ std::string ExitStatusText() {
                "the run stopped because a step would have made a value infinite or not a\n"
                "       number; OUT holds the last good state") +
            row(ExitInterrupted, "interrupted with Ctrl+C; OUT holds the state reached so far");
+}
+
+// A count from lowest to the largest step number. The option parser would read a number too
+// large for 64 bits as the largest one; such a number is a wrong use, as any out of range (a
+// negative one the range itself refuses).
+CLI::Validator StepCountWithin(StepNumber lowest) {
+    constexpr StepNumber highest = std::numeric_limits<StepNumber>::max();
+    const std::string range = "not in range " + std::to_string(lowest) + " to " + std::to_string(highest);
+    return CLI::Validator(
+        [range](std::string& text) -> std::string {
+            if (text.empty() || text.front() == '-') return {};
+            StepNumber value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc::result_out_of_range && end == text.data() + text.size())
+                return "Value " + text + " " + range;
+            return {};
+        },
+        "") &
+           CLI::Range(lowest, highest);
 }
 
 const std::map<std::string, LawKind> LawNames = {
@@ -67,7 +88,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"e", "p", "se", "sp", "zero"}));
     runCommand->add_option("--steps", run.steps, "number of steps, 0 or more")
         ->required()
-        ->check(CLI::Range(0, INT_MAX));
+        ->check(StepCountWithin(0));
     CLI::Option* dtOption = runCommand->add_option("--dt", dtText, "time differential instead of the file's");
     CLI::Option* annDistanceOption =
         runCommand->add_option("--ann-distance", annDistanceText, "annihilation distance instead of the file's");
@@ -77,9 +98,13 @@ int main(int argc, char** argv) {
     CLI::Option* trajectoryOption = runCommand->add_option(
         "--trajectory", run.trajectory, "also write an extended-XYZ trajectory (.xyz) to this file");
     runCommand->add_option("--every", run.every, "one trajectory frame every K steps (default 1)")
-        ->check(CLI::Range(1, INT_MAX))
+        ->check(StepCountWithin(1))
         ->needs(trajectoryOption);
     runCommand->add_flag("-q,--quiet", run.quiet, "no progress bar");
+    runCommand
+        ->add_option("--threads", run.threads,
+                     "threads sharing each step, 1 to 4 (default: the CPUs this process may use, at most 4)")
+        ->check(CLI::Range(1, MaxStepThreads));
 
     std::string exportFile, exportOutput;
     CLI::App* exportCommand = app.add_subcommand("export", "Convert a configuration to JSON, losing no bit.");

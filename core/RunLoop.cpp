@@ -15,7 +15,7 @@ namespace {
 
 // Why a step went non-finite: two live mivons at one place make every law divide zero by zero;
 // anything else is an overflow (or a value that was not finite to begin with).
-StepFault DescribeFault(const SimState& sim, LawKind law, std::int32_t stepNumber, int firstBad) {
+StepFault DescribeFault(const SimState& sim, LawKind law, StepNumber stepNumber, int firstBad) {
     StepFault fault;
     fault.step = stepNumber;
     const int n = SlotsInUse(sim);
@@ -49,10 +49,14 @@ struct WorkingValues {
 
 }  // namespace
 
-std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, std::int32_t stepNumber) {
+std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber stepNumber,
+                                        ThreadedAccelerations* team) {
     const int n = SlotsInUse(sim);
     Accelerations acc;
-    ComputeAccelerations(sim, law, acc);
+    if (team != nullptr)
+        team->Compute(sim, law, acc);
+    else
+        ComputeAccelerations(sim, law, acc);
 
     // The new working values go into locals first: a step that would leave any of them
     // non-finite is refused and must leave the state untouched.
@@ -111,12 +115,12 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, std::int32_t
     return std::nullopt;
 }
 
-std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, std::int32_t startCount) {
-    std::int32_t counter = startCount;
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads) {
+    ThreadedAccelerations team(threads);
+    StepNumber counter = startCount;
     for (;;) {
-        // A 32-bit count that wraps around after its largest value instead of overflowing.
-        counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
-        if (auto fault = AdvanceOneStep(sim, hooks.SelectedLaw(), counter)) {
+        ++counter;
+        if (auto fault = AdvanceOneStep(sim, hooks.SelectedLaw(), counter, &team)) {
             sim.Stopped = true;
             return fault;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 class QDialog;
 class QTimer;
 
+class EscapePressesStop;
 class ListingModel;
 class Prompts;
 class TGenerateFigureDlg;
@@ -128,6 +130,7 @@ private:
     void ViewCommand(void (*command)(Scene&));
     void PresentImage();
     void PresentListing();
+    void PresentTime();
     void PresentNow();
     void StepDone();
     // The plots and the trails start afresh from the state shown now.
@@ -156,6 +159,8 @@ private:
     // Asks whether to save a memo that holds unsaved text; false when the answer was Yes and the
     // save failed.
     bool OfferToSaveCommentary();
+    // Shows this count in the time label at once, in place of any count waiting to be shown.
+    void ShowTimeNow(std::int64_t count);
     int OuterWidth() const;
     int PanTop() const;
 
@@ -164,6 +169,7 @@ private:
     std::string namedConfiguration_;
     ImageCanvas canvas_;
     ListingModel* listing_ = nullptr;
+    EscapePressesStop* escapeFilter_ = nullptr;
     TGenerateFigureDlg* generateFigureDlg_ = nullptr;
     TPlotsWindow* plots_ = nullptr;
     TrailHistory trails_;
@@ -173,6 +179,11 @@ private:
     bool closeRequested_ = false;
     bool imageDirty_ = false;
     bool listingDirty_ = false;
+    // The count the time label is to show, and whether it waits for the picture's pace or is to
+    // be shown at the next step.
+    std::int64_t timeCount_ = 0;
+    bool timeDirty_ = false;
+    bool timeAtNextStep_ = false;
     bool sizedToFrame_ = false;
     QSize outerSize_;
     QElapsedTimer pictureClock_;

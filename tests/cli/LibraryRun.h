@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "CliHarness.h"
 #include "core/RunLoop.h"
@@ -20,7 +21,7 @@ struct LibraryOverrides {
 
 class StopAfter : public RunHooks {
 public:
-    StopAfter(LawKind law, std::int32_t last) : law_(law), last_(last) {}
+    StopAfter(LawKind law, StepNumber last) : law_(law), last_(last) {}
     LawKind SelectedLaw() override { return law_; }
     void StepDone(SimState&) override {}
     void PumpEvents(SimState& sim) override {
@@ -29,16 +30,25 @@ public:
 
 private:
     LawKind law_;
-    std::int32_t last_;
+    StepNumber last_;
 };
+
+// The batch tool's name of a pair law and the law; test names and failure reports show the name.
+struct LawCase {
+    const char* name;
+    LawKind law;
+};
+inline void PrintTo(const LawCase& c, std::ostream* os) { *os << c.name; }
+inline const LawCase PairLawCases[] = {
+    {"e", LawKind::EGravons}, {"p", LawKind::PGravons}, {"se", LawKind::SEGravons}, {"sp", LawKind::SPGravons}};
 
 struct LibraryResult {
     RecordBytes bytes{};
     std::optional<StepFault> fault;
-    std::int32_t stepCount = 0;
+    StepNumber stepCount = 0;
 };
 
-inline LibraryResult RunInLibrary(const RawRecord& start, LawKind law, std::int32_t steps,
+inline LibraryResult RunInLibrary(const RawRecord& start, LawKind law, StepNumber steps,
                                   const LibraryOverrides& overrides = {}) {
     auto sim = std::make_unique<SimState>();
     sim->SlotCount = MaxSlots;

@@ -5,6 +5,7 @@
 
 #include "CliHarness.h"
 #include "LibraryRun.h"
+#include "cli/Trajectory.h"
 #include "core/NumberText.h"
 
 using namespace clitest;
@@ -31,14 +32,6 @@ std::vector<std::string> RunArgs(const TempFolder& f, const std::string& law, in
             f.Path("out.miv").string(), "--quiet"};
 }
 
-struct LawCase {
-    const char* name;
-    LawKind law;
-};
-
-// Test names and failure reports show the case by its name.
-void PrintTo(const LawCase& c, std::ostream* os) { *os << c.name; }
-
 class RunUnderPairLaw : public ::testing::TestWithParam<LawCase> {};
 
 }  // namespace
@@ -62,9 +55,7 @@ TEST_P(RunUnderPairLaw, EqualsTheLibraryRunByteForByte) {
     EXPECT_FALSE(SameBits(result.SlotValue(Off::X, 1), start.SlotValue(Off::X, 1)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Laws, RunUnderPairLaw,
-                         ::testing::Values(LawCase{"e", LawKind::EGravons}, LawCase{"p", LawKind::PGravons},
-                                           LawCase{"se", LawKind::SEGravons}, LawCase{"sp", LawKind::SPGravons}),
+INSTANTIATE_TEST_SUITE_P(Laws, RunUnderPairLaw, ::testing::ValuesIn(PairLawCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunZeroLaw, EveryStepAddsVelocityTimesDtAndTheVelocityStays) {
@@ -247,6 +238,24 @@ TEST(RunTrajectory, FramesEveryKStepsWithExactValues) {
                     << "frame " << frame << " slot " << slots[m] << " column " << column << ": " << w[column];
         }
     }
+}
+
+// A frame's step number and time beyond 32 bits are written whole.
+TEST(RunTrajectory, StepNumbersBeyond32BitsAreWrittenWhole) {
+    TempFolder f;
+    SimState sim{};
+    sim.SlotCount = MaxSlots;
+    sim.Dt = 0.5L;
+    sim.Gravon[1] = 1;
+    TrajectoryWriter writer;
+    ASSERT_TRUE(writer.Open(f.Path("run.xyz").string()).Ok());
+    for (const StepNumber step : {StepNumber{2147483648}, StepNumber{1} << 40})
+        ASSERT_TRUE(writer.WriteFrame(sim, step).Ok());
+    ASSERT_TRUE(writer.Complete().Ok());
+    ASSERT_TRUE(writer.Commit().Ok());
+    const std::string xyz = ReadFile(f.Path("run.xyz"));
+    EXPECT_NE(xyz.find(" step=2147483648 time=1073741824 "), std::string::npos) << xyz;
+    EXPECT_NE(xyz.find(" step=1099511627776 time=549755813888 "), std::string::npos) << xyz;
 }
 
 TEST(RunTrajectory, AFailedRunLeavesTheOldFileAndNoLitter) {
