@@ -50,10 +50,21 @@ struct AxisSpan {
     friend bool operator==(const AxisSpan&, const AxisSpan&) = default;
 };
 
+// The power of ten, a multiple of three, that values up to this size are shown in: none for sizes
+// from 0.001 to a million. The axes cannot lay out a span much below 1e-12, and the momentum of a
+// resting cloud is a sum of rounding errors, some 1e-16 at most.
+int ExponentFor(double low, double high) {
+    const double size = std::max(std::abs(low), std::abs(high));
+    if (!(size > 0) || !std::isfinite(size) || (size >= 1e-3 && size < 1e6)) return 0;
+    return 3 * static_cast<int>(std::floor(std::log10(size) / 3));
+}
+
 // The span of an axis for values from low to high, its ends on ticks; with a margin, so that a
 // curve does not run along the frame, and room around a flat curve (a whole unit for a count).
+// Values that differ in their ninth digit or later count as flat.
 AxisSpan SpanFor(double low, double high, bool count, bool margin) {
     if (!(low <= high)) low = 0, high = 1;
+    if (high - low <= std::max(std::abs(low), std::abs(high)) * 1e-9) high = low;
     if (margin) {
         const double room = count ? 1 : (low == high ? (low == 0 ? 1 : std::abs(low) * 0.05) : (high - low) * 0.05);
         low -= room;
@@ -177,18 +188,31 @@ void TPlotsWindow::Refresh() {
     const double first = firstStep ? static_cast<double>(*firstStep) : 0;
     const double last = lastStep ? static_cast<double>(*lastStep) : 0;
     for (const Curve curve : AllCurves) {
-        const Plot& plot = PlotOf(curve);
-        const QList<QPointF>& curvePoints = points[static_cast<std::size_t>(curve)];
+        Plot& plot = plots_[static_cast<std::size_t>(curve)];
+        QList<QPointF>& curvePoints = points[static_cast<std::size_t>(curve)];
         double low = INFINITY, high = -INFINITY;
         for (const QPointF& p : curvePoints) {
             low = std::min(low, p.y());
             high = std::max(high, p.y());
         }
+        const int exponent = ExponentFor(low, high);
+        const bool newExponent = exponent != plot.exponent;
+        if (exponent != 0) {
+            const double unit = std::pow(10.0, exponent);
+            for (QPointF& p : curvePoints) p.setY(p.y() / unit);
+            low /= unit;
+            high /= unit;
+        }
+        if (newExponent) {
+            plot.exponent = exponent;
+            plot.values->setTitleText(exponent == 0 ? QString() : QStringLiteral("× 1e%1").arg(exponent));
+        }
         const bool count = curve == Curve::Live;
         const AxisSpan steps = SpanFor(first, last, true, false);
         const AxisSpan values = SpanFor(low, high, count, true);
         const bool newSteps = !Keeps(*plot.steps, first, last) && steps != SpanOf(*plot.steps);
-        const bool newValues = !Keeps(*plot.values, low, high) && values != SpanOf(*plot.values);
+        const bool newValues =
+            (newExponent || !Keeps(*plot.values, low, high)) && values != SpanOf(*plot.values);
         // Every change of an axis makes the chart lay its curve out anew: the axes change while
         // the curve is empty, and the curve is laid out once, with its new points.
         if (newSteps || newValues) {

@@ -37,6 +37,9 @@ public:
     QLineSeries* Series(Curve curve) const;
     QValueAxis* StepAxis(Curve curve) const;
     QValueAxis* ValueAxis(Curve curve) const;
+    // The power of ten that a curve's points and axis are in: 0, or a multiple of three for
+    // values below 0.001 or from a million.
+    int ShownExponent(Curve curve) const { return PlotOf(curve).exponent; }
 
     // Handlers of the buttons.
     void ExportCsvClick();
@@ -47,6 +50,8 @@ private:
         QLineSeries* series = nullptr;
         QValueAxis* steps = nullptr;
         QValueAxis* values = nullptr;
+        // The values are shown in units of 10 to this power.
+        int exponent = 0;
     };
     const Plot& PlotOf(Curve curve) const { return plots_[static_cast<std::size_t>(curve)]; }
 

@@ -234,6 +234,38 @@ private slots:
         QCOMPARE(plots.Series(Curve::Momentum)->count(), 61);
     }
 
+    // Values far below 0.001 would give the axes a span too small to lay out: a curve is shown in
+    // a power of ten, named on its axis, and its axis holds the scaled points.
+    void tinyValuesAreShownInAPowerOfTen() {
+        OpenOn({{1, -1.0L, 0, 0, 3e-9L}, {2, 1.0L, 0, 0, 1e-9L}});
+        TPlotsWindow& plots = OpenPlots();
+        RunSteps(5);
+        const Observables now = MeasureObservables(Sim);
+        struct Case {
+            Curve curve;
+            int exponent;
+            double shown;
+        };
+        for (const Case& c : {Case{Curve::KineticEnergy, -18, double(now.kineticEnergy) * 1e18},
+                              Case{Curve::Momentum, -9, double(now.momentumLength) * 1e9},
+                              Case{Curve::MinDistance, 0, double(*now.minDistance)}}) {
+            QCOMPARE(plots.ShownExponent(c.curve), c.exponent);
+            QCOMPARE(plots.ValueAxis(c.curve)->titleText().isEmpty(), c.exponent == 0);
+            if (c.exponent != 0)
+                QVERIFY(plots.ValueAxis(c.curve)->titleText().endsWith(QStringLiteral("1e%1").arg(c.exponent)));
+            const QLineSeries& series = *plots.Series(c.curve);
+            QVERIFY(qFuzzyCompare(series.at(series.count() - 1).y(), c.shown));
+            const QValueAxis& axis = *plots.ValueAxis(c.curve);
+            QVERIFY(axis.min() < c.shown && c.shown < axis.max());
+            QVERIFY(axis.max() - axis.min() >= 0.1);
+        }
+        // Once the values grow into the ordinary range, the curve is shown as it is again.
+        Sim.V[1] = Sim.VNew[1] = 3;
+        RunSteps(1);
+        QCOMPARE(plots.ShownExponent(Curve::Momentum), 0);
+        QVERIFY(plots.ValueAxis(Curve::Momentum)->titleText().isEmpty());
+    }
+
     // 30 000 steps are more rows than are kept: the buckets keep the sharp dip of the smallest
     // distance to the bit, and so does the curve, which shows the extremes of each stretch.
     void decimationKeepsTheClosestEncounter() {
