@@ -1,7 +1,9 @@
 // kinetarium-cli: long runs without drawing, for scripts and parameter sweeps. It runs the same
 // library as the window, so a run gives the same bits in both.
 
+#include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -20,9 +22,31 @@ const std::map<std::string, LawKind> LawNames = {
     {"sp", LawKind::SPGravons}, {"zero", LawKind::AcceleratZero},
 };
 
+// Counts are decimal digits only: "1.5", "0x10" or " 5" are mistakes, not numbers to guess at.
+CLI::Validator WholeNumber(int lowest, int highest) {
+    const std::string expected =
+        "expected a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            long long value = 0;
+            const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (!digitsOnly || error != std::errc{} || value < lowest || value > highest)
+                return expected + ", not '" + text + "'";
+            return {};
+        },
+        "INT " + std::to_string(lowest) + ".." + std::to_string(highest));
+}
+
+const CLI::Validator NonEmptyName(
+    [](std::string& text) { return text.empty() ? std::string("expected a file name, not an empty text") : std::string(); },
+    "");
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away is seen as a failed write (EPIPE), so the tool can say so and keep what it has.
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"The Kinetarium batch tool: show, run, convert and create mivon configurations (.miv).",
                  "kinetarium-cli"};
     app.require_subcommand(1);
@@ -42,33 +66,41 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"e", "p", "se", "sp", "zero"}));
     runCommand->add_option("--steps", run.steps, "number of steps, 0 or more")
         ->required()
-        ->check(CLI::Range(0, INT_MAX));
+        ->check(WholeNumber(0, INT_MAX));
     CLI::Option* dtOption = runCommand->add_option("--dt", dtText, "time differential instead of the file's");
     CLI::Option* annDistanceOption =
         runCommand->add_option("--ann-distance", annDistanceText, "annihilation distance instead of the file's");
     CLI::Option* annOption = runCommand->add_option("--ann", annSwitch, "annihilation on or off instead of the file's")
                                  ->check(CLI::IsMember({"on", "off"}));
-    runCommand->add_option("-o,--output", run.output, "where to write the final configuration (.miv)")->required();
-    CLI::Option* trajectoryOption = runCommand->add_option(
-        "--trajectory", run.trajectory, "also write an extended-XYZ trajectory (.xyz) to this file");
+    runCommand->add_option("-o,--output", run.output, "where to write the final configuration (.miv)")
+        ->required()
+        ->check(NonEmptyName);
+    CLI::Option* trajectoryOption =
+        runCommand
+            ->add_option("--trajectory", run.trajectory,
+                         "also write an extended-XYZ trajectory (.xyz) to this file, FIFO or device; - for standard output")
+            ->check(NonEmptyName);
     runCommand->add_option("--every", run.every, "one trajectory frame every K steps (default 1)")
-        ->check(CLI::Range(1, INT_MAX))
+        ->check(WholeNumber(1, INT_MAX))
         ->needs(trajectoryOption);
     runCommand->add_flag("-q,--quiet", run.quiet, "no progress bar");
 
     std::string exportFile, exportOutput;
     CLI::App* exportCommand = app.add_subcommand("export", "Convert a configuration to JSON, losing no bit.");
     exportCommand->add_option("FILE", exportFile, "configuration file (.miv)")->required();
-    exportCommand->add_option("-o,--output", exportOutput, "JSON file to write (default: standard output)");
+    exportCommand->add_option("-o,--output", exportOutput, "JSON file to write (default: standard output)")
+        ->check(NonEmptyName);
 
     std::string importFile, importOutput;
     CLI::App* importCommand = app.add_subcommand("import", "Convert JSON written by export back to a configuration.");
     importCommand->add_option("IN", importFile, "JSON file")->required();
-    importCommand->add_option("-o,--output", importOutput, "configuration file to write (.miv)")->required();
+    importCommand->add_option("-o,--output", importOutput, "configuration file to write (.miv)")
+        ->required()
+        ->check(NonEmptyName);
 
     std::string newFile;
     CLI::App* newCommand = app.add_subcommand("new", "Write the easy square: four mivons at rest.");
-    newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required();
+    newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required()->check(NonEmptyName);
 
     try {
         app.parse(argc, argv);
