@@ -263,8 +263,8 @@ int RunCommand(const RunOptions& options) {
     BatchHooks hooks(options.law, options.steps, frames, options.every, progress);
     std::optional<StepFault> fault;
     sim->StepCount = 0;
-    const bool startable = StopSignal == 0 && (frames == nullptr || !trajectory.ReaderGone());
-    if (options.steps > 0 && startable) {
+    // A stop signal that came before the first step still lets the run make one, as in the window.
+    if (options.steps > 0 && !(frames != nullptr && trajectory.ReaderGone())) {
         sim->Stopped = false;
         fault = RunLoop(*sim, hooks, sim->StepCount);
     }

@@ -59,12 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrorCase{"ExportMissing", {"export", "@none.miv", "-o", "@out.json"}, "none.miv", "File not found"},
         FileErrorCase{"ExportShort", {"export", "@short.miv"}, "short.miv", "Read beyond end of file"},
         FileErrorCase{"ImportMissing", {"import", "@none.json", "-o", "@out.miv"}, "none.json", "File not found"},
+        // A missing folder is a bad name, for every command alike.
         FileErrorCase{"RunIntoMissingFolder",
                       {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@missing/out.miv"}, "missing/out.miv",
-                      ""},
-        FileErrorCase{"NewIntoMissingFolder", {"new", "@missing/out.miv"}, "missing/out.miv", ""},
+                      "Invalid filename"},
+        FileErrorCase{"NewIntoMissingFolder", {"new", "@missing/out.miv"}, "missing/out.miv", "Invalid filename"},
         FileErrorCase{"ExportIntoMissingFolder", {"export", "@good.miv", "-o", "@missing/out.json"},
-                      "missing/out.json", ""}),
+                      "missing/out.json", "Invalid filename"},
+        FileErrorCase{"ShowFromMissingFolder", {"show", "@missing/in.miv"}, "missing/in.miv", "Invalid filename"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -149,6 +151,49 @@ INSTANTIATE_TEST_SUITE_P(Commands, Help,
                              std::string name = info.param.command;
                              return name == "--help" ? std::string("Tool") : name;
                          });
+
+namespace {
+
+struct CountCase {
+    const char* name;
+    const char* option;
+    const char* text;
+    const char* expected;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
+class Counts : public ::testing::TestWithParam<CountCase> {};
+
+}  // namespace
+
+TEST_P(Counts, AreDecimalWholeNumbersOnly) {
+    const CountCase& c = GetParam();
+    TempFolder f;
+    PrepareFolder(f);
+    const Outcome outcome = RunCli(Expand({"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv",
+                                           "--trajectory", "@run.xyz", c.option, c.text},
+                                          f),
+                                   f);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find(std::string(c.option) + ": " + c.expected + ", not '" + c.text + "'"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(fs::exists(f.Path("result.miv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Counts,
+    ::testing::Values(CountCase{"StepsWord", "--steps", "abc", "expected a whole number from 0 to 2147483647"},
+                      CountCase{"StepsFraction", "--steps", "1.5", "expected a whole number from 0 to 2147483647"},
+                      CountCase{"StepsHexadecimal", "--steps", "0x10", "expected a whole number from 0 to 2147483647"},
+                      CountCase{"StepsExponent", "--steps", "1e3", "expected a whole number from 0 to 2147483647"},
+                      CountCase{"StepsBlank", "--steps", " 5", "expected a whole number from 0 to 2147483647"},
+                      CountCase{"StepsNegative", "--steps", "-5", "expected a whole number from 0 to 2147483647"},
+                      CountCase{"StepsTooMany", "--steps", "2147483648", "expected a whole number from 0 to 2147483647"},
+                      CountCase{"EveryHexadecimal", "--every", "0x2", "expected a whole number from 1 to 2147483647"},
+                      CountCase{"EveryZero", "--every", "0", "expected a whole number from 1 to 2147483647"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Steps, ZeroStepsWritesTheLoadedStateWithTheOverrides) {
     TempFolder f;
