@@ -151,7 +151,8 @@ Outcome SignalCli(const std::vector<std::string>& args, const TempFolder& folder
     const pid_t pid = Spawn(args, folder);
     const auto until = std::chrono::steady_clock::now() + Deadline;
     const auto waiting = [&] { return !HasEnded(pid) && std::chrono::steady_clock::now() < until; };
-    while (!CatchesSignal(pid, signalNumber) && waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && !CatchesSignal(pid, signalNumber) && waiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (ready) {
         while (!ready() && waiting())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -40,6 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
         ToTextCase{"LeadingFractionZeros", 0.00012L, '.', "0.00012"},
         ToTextCase{"FiveEMinusFive", 0.00005L, '.', "5E-5"},
         ToTextCase{"SixteenDigitsRoundUp", 1234567890123456.0L, '.', "1.23456789012346E15"},
+        // An exact tie at the sixteenth digit goes to the even neighbour: ...445 down, ...435 up.
+        ToTextCase{"TieBelowStaysEven", 1234567890123445.0L, '.', "1.23456789012344E15"},
+        ToTextCase{"TieAboveRoundsToEven", 1234567890123435.0L, '.', "1.23456789012344E15"},
+        ToTextCase{"FractionTieStaysEven", 12345678901234.25L, '.', "12345678901234.2"},
+        ToTextCase{"FractionTieRoundsToEven", 12345678901234.75L, '.', "12345678901234.8"},
         ToTextCase{"Zero", 0, '.', "0"},
         ToTextCase{"NegativeZero", -0.0L, '.', "0"},
         ToTextCase{"LargestFixed", 999999999999999.0L, '.', "999999999999999"},
