@@ -171,8 +171,11 @@ Outcome RunCliIntoClosingPipe(const std::vector<std::string>& args, const TempFo
                               std::string& received) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    // A reader that takes nothing is gone before the tool starts, so that its first write fails.
+    if (keepBytes == 0) close(ends[0]);
     const pid_t pid = Spawn(args, folder, {}, ends[1]);
     close(ends[1]);
+    if (keepBytes == 0) return Collect(Wait(pid), folder);
     char chunk[4096];
     while (received.size() < keepBytes) {
         const ssize_t n = read(ends[0], chunk, std::min(sizeof chunk, keepBytes - received.size()));

@@ -65,7 +65,7 @@ Outcome SignalCli(const std::vector<std::string>& args, const TempFolder& folder
 Outcome InterruptCli(const std::vector<std::string>& args, const TempFolder& folder);
 
 // Runs the tool with its standard output into a pipe, of which the test reads at most keepBytes
-// bytes (into received) before it closes its end.
+// bytes (into received) before it closes its end; with keepBytes 0 the pipe has no reader at all.
 Outcome RunCliIntoClosingPipe(const std::vector<std::string>& args, const TempFolder& folder, std::size_t keepBytes,
                               std::string& received);
 
