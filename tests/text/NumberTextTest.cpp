@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -29,6 +30,14 @@ TEST_P(NumberToTextTest, GivesTheGeneralForm) {
 }
 
 constexpr Extended Inf = std::numeric_limits<Extended>::infinity();
+
+Extended PseudoDenormal(std::uint64_t significand) {
+    unsigned char bytes[10] = {};
+    std::memcpy(bytes, &significand, 8);
+    Extended value = 0;
+    std::memcpy(&value, bytes, sizeof bytes);
+    return value;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberToTextTest,
@@ -63,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToTextCase{"Largest", std::numeric_limits<Extended>::max(), '.', "1.18973149535723E4932"},
         ToTextCase{"SmallestSubnormal", std::numeric_limits<Extended>::denorm_min(), '.',
                    "3.64519953188247E-4951"},
+        // Exponent 0 with the integer bit set: the x87 unit reads the significand times 2^-16445.
+        ToTextCase{"PseudoDenormal", PseudoDenormal(0x8000801cf6fffe01ull), '.', "3.36215449008216E-4932"},
         ToTextCase{"Infinity", Inf, '.', "INF"},
         ToTextCase{"NegativeInfinity", -Inf, '.', "-INF"},
         ToTextCase{"NotANumber", std::numeric_limits<Extended>::quiet_NaN(), '.', "NAN"},
