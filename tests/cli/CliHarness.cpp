@@ -220,6 +220,21 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::vector<std::string> Expand(const std::vector<std::string>& args, const TempFolder& folder) {
+    std::vector<std::string> out;
+    for (const std::string& arg : args) out.push_back(arg.rfind('@', 0) == 0 ? folder.Path(arg.substr(1)).string() : arg);
+    return out;
+}
+
+RawRecord ThreeMivons() {
+    RawRecord r;
+    r.AnnDistance(0.01L).Dt(0.0001L);
+    r.Mivon(1, 5, 1.5L, 0.212L, 0.212L, -0.212L);
+    r.Mivon(2, 5, 1.5L, 0.212L, 0.212L, 0.212L);
+    r.Mivon(3, 5, 1.5L, -0.212L, 0.212L, 0.212L, 0.5L);
+    return r;
+}
+
 std::array<std::uint8_t, 10> BytesOf(Extended value) {
     std::array<std::uint8_t, 10> bytes{};
     std::memcpy(bytes.data(), &value, bytes.size());

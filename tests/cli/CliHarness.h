@@ -74,6 +74,12 @@ Outcome RunCliReadingFifo(const std::vector<std::string>& args, const TempFolder
                           std::string& received);
 
 std::string ReadFile(const fs::path& path);
+
+// Arguments with "@x" standing for the path of x in the folder.
+std::vector<std::string> Expand(const std::vector<std::string>& args, const TempFolder& folder);
+
+// A step count that no test waits for: a run that should not start, or that a test stops.
+inline const std::string EndlessSteps = "2000000000";
 void WriteFile(const fs::path& path, const std::string& bytes);
 
 // The 10 bytes of an extended value, and back.
@@ -108,5 +114,8 @@ private:
     RawRecord& Put(std::size_t offset, Extended v);
     RecordBytes bytes_{};
 };
+
+// Three mivons of the easy square, one of them moving: a run under any law changes every step.
+RawRecord ThreeMivons();
 
 }  // namespace clitest

@@ -13,12 +13,6 @@ struct FileErrorCase {
     const char* message;            // empty: any message
 };
 
-std::vector<std::string> Expand(const std::vector<std::string>& args, const TempFolder& f) {
-    std::vector<std::string> out;
-    for (const std::string& arg : args) out.push_back(arg.rfind('@', 0) == 0 ? f.Path(arg.substr(1)).string() : arg);
-    return out;
-}
-
 void PrepareFolder(const TempFolder& f) {
     RawRecord good;
     good.Mivon(1, 5, 1.5L, 0, 0, 0).Dt(0.001L);

@@ -13,24 +13,6 @@ using namespace clitest;
 
 namespace {
 
-// A run that would take hours: a check that came after it would never be reached.
-const std::string Endless = "2000000000";
-
-std::vector<std::string> Expand(const std::vector<std::string>& args, const TempFolder& f) {
-    std::vector<std::string> out;
-    for (const std::string& arg : args) out.push_back(arg.rfind('@', 0) == 0 ? f.Path(arg.substr(1)).string() : arg);
-    return out;
-}
-
-RawRecord ThreeMivons() {
-    RawRecord r;
-    r.AnnDistance(0.01L).Dt(0.0001L);
-    r.Mivon(1, 5, 1.5L, 0.212L, 0.212L, -0.212L);
-    r.Mivon(2, 5, 1.5L, 0.212L, 0.212L, 0.212L);
-    r.Mivon(3, 5, 1.5L, -0.212L, 0.212L, 0.212L, 0.5L);
-    return r;
-}
-
 // The folder every case starts from: an input, a JSON form of it, outputs that must survive, a
 // directory, a read-only folder, a read-only file and a FIFO.
 void PrepareFolder(const TempFolder& f) {
@@ -62,7 +44,7 @@ void PrintTo(const RefusedOutputCase& c, std::ostream* os) { *os << c.name; }
 class RefusedOutput : public ::testing::TestWithParam<RefusedOutputCase> {};
 
 std::vector<std::string> Run(std::vector<std::string> extra) {
-    std::vector<std::string> args{"run", "@good.miv", "--law", "e", "--steps", Endless, "--quiet"};
+    std::vector<std::string> args{"run", "@good.miv", "--law", "e", "--steps", EndlessSteps, "--quiet"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
 }
@@ -148,7 +130,7 @@ TEST_P(TrajectoryOverInputOrResult, IsAUsageErrorAndTouchesNothing) {
     const std::string input = ReadFile(f.Path("in.miv"));
 
     // Relative names are taken from the test's folder, as a user in it would type them.
-    std::vector<std::string> args{"run", "in.miv", "--law", "p", "--steps", Endless, "--quiet"};
+    std::vector<std::string> args{"run", "in.miv", "--law", "p", "--steps", EndlessSteps, "--quiet"};
     const std::vector<std::string> extra = Expand(c.args, f);
     args.insert(args.end(), extra.begin(), extra.end());
     const Outcome outcome = RunCli(args, f, {false, f.Root()});

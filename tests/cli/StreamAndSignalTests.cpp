@@ -15,17 +15,6 @@ using namespace clitest;
 
 namespace {
 
-const std::string Endless = "2000000000";
-
-RawRecord ThreeMivons() {
-    RawRecord r;
-    r.AnnDistance(0.01L).Dt(0.0001L);
-    r.Mivon(1, 5, 1.5L, 0.212L, 0.212L, -0.212L);
-    r.Mivon(2, 5, 1.5L, 0.212L, 0.212L, 0.212L);
-    r.Mivon(3, 5, 1.5L, -0.212L, 0.212L, 0.212L, 0.5L);
-    return r;
-}
-
 std::vector<std::string> RunArgs(const TempFolder& f, const std::string& steps, const std::string& trajectory,
                                   const std::string& every = "1") {
     return {"run", f.Path("in.miv").string(), "--law", "e", "--steps", steps, "-o", f.Path("out.miv").string(),
@@ -206,7 +195,7 @@ TEST_P(StopSignal, WritesTheStateReachedAndTheWholeFramesAndLeavesNoTemporaryFil
     // The signal comes while the frames are being written to a temporary file beside the
     // trajectory, a hidden one that says whose it is.
     bool temporarySeen = false;
-    const Outcome outcome = SignalCli(RunArgs(f, Endless, f.Path("run.xyz").string(), "100"), f, c.signalNumber, [&] {
+    const Outcome outcome = SignalCli(RunArgs(f, EndlessSteps, f.Path("run.xyz").string(), "100"), f, c.signalNumber, [&] {
         for (const std::string& name : f.Names()) temporarySeen = temporarySeen || IsTemporaryOf(name, "run.xyz");
         return temporarySeen;
     });
@@ -248,7 +237,7 @@ TEST_P(GoneReader, EndsTheRunLikeCtrlCWithExit141) {
     TempFolder f;
     ThreeMivons().Save(f.Path("in.miv"));
     std::string received;
-    const Outcome outcome = RunCliIntoClosingPipe(RunArgs(f, Endless, "-"), f, GetParam().bytesRead, received);
+    const Outcome outcome = RunCliIntoClosingPipe(RunArgs(f, EndlessSteps, "-"), f, GetParam().bytesRead, received);
     ASSERT_EQ(outcome.exitCode, 141) << outcome.err;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     const int reached = StepReached(outcome.err, "reader has gone after step ([0-9]+)");
