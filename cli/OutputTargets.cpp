@@ -34,6 +34,16 @@ int WriteAccess(const std::string& path, int extra = 0) {
     return faccessat(AT_FDCWD, path.c_str(), W_OK | extra, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+// Whether a new file may take the place of the existing one: the folder must take new files, and
+// a sticky folder (/tmp) lets only the owner of the file or of the folder replace it.
+bool MayReplace(const std::string& folder, const struct stat& file) {
+    if (WriteAccess(folder, X_OK) != 0) return false;
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) return false;
+    const uid_t user = geteuid();
+    return (info.st_mode & S_ISVTX) == 0 || user == 0 || file.st_uid == user || info.st_uid == user;
+}
+
 int RealPath(const std::string& path, std::string& resolved) {
     char* real = realpath(path.c_str(), nullptr);
     if (real == nullptr) return errno;
@@ -98,7 +108,7 @@ FileStatus CheckOutputTarget(const std::string& path, bool streamsAllowed, Outpu
     if (!S_ISREG(info.st_mode) && !(stream && streamsAllowed)) return Refused(EACCES);
     if (const int err = WriteAccess(target.resolved)) return Refused(err);
     if (stream) target.mode = WriteMode::Stream;
-    else target.mode = WriteAccess(folder, X_OK) == 0 ? WriteMode::Replace : WriteMode::InPlace;
+    else target.mode = MayReplace(folder, info) ? WriteMode::Replace : WriteMode::InPlace;
     return {};
 }
 

@@ -9,7 +9,7 @@
 // long run never ends in an output that cannot be written.
 enum class WriteMode {
     Replace,  // a new name, or a regular file in a writable folder: temporary file, then rename
-    InPlace,  // a writable regular file in a folder we may not write: rewritten where it is
+    InPlace,  // a writable regular file that no new file may replace (read-only or sticky folder)
     Stream,   // a FIFO or a character device: written to directly, never replaced
 };
 

@@ -155,7 +155,18 @@ INSTANTIATE_TEST_SUITE_P(
                        return f.Path("ro/run.xyz").string();
                    },
                    "ro/run.xyz",
-                   [](const TempFolder& f) { EXPECT_EQ(NamesIn(f.Path("ro")), std::vector<std::string>{"run.xyz"}); }}),
+                   [](const TempFolder& f) { EXPECT_EQ(NamesIn(f.Path("ro")), std::vector<std::string>{"run.xyz"}); }},
+        // A sticky folder (/tmp) lets nobody but its owners replace a file: rewritten in place.
+        StreamCase{"WritableFileOfAnotherUserInAStickyFolder", true,
+                   [](const TempFolder& f) {
+                       fs::create_directory(f.Path("sticky"));
+                       WriteFile(f.Path("sticky/run.xyz"), "old frames\n");
+                       fs::permissions(f.Path("sticky/run.xyz"), fs::perms::all);
+                       fs::permissions(f.Path("sticky"), fs::perms::all | fs::perms::sticky_bit);
+                       return f.Path("sticky/run.xyz").string();
+                   },
+                   "sticky/run.xyz",
+                   [](const TempFolder& f) { EXPECT_EQ(NamesIn(f.Path("sticky")), std::vector<std::string>{"run.xyz"}); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrajectoryIntoAFifo, StreamsEveryFrameAndTheFifoStays) {
