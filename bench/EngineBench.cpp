@@ -12,6 +12,7 @@
 #include "core/Laws.h"
 #include "core/NumberText.h"
 #include "core/RunLoop.h"
+#include "figures/FigureGenerator.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "reference/LiteralLaws.h"
@@ -103,6 +104,20 @@ void RecordFileRoundTrip(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
+// One figure made from its options, as the generator dialog's preview does on every change.
+void MakeFigureCase(benchmark::State& state, FigureOptions options) {
+    for (auto _ : state) {
+        const MadeFigure made = MakeFigure(options);
+        benchmark::DoNotOptimize(made.mivons.data());
+    }
+}
+
+FigureOptions RandomCloud(Extended minDistance) {
+    FigureOptions options = DefaultFigureOptions(FigureShape::Random);
+    options.minDistance = minDistance;
+    return options;
+}
+
 struct NamedLaw {
     const char* name;
     LawKind law;
@@ -123,6 +138,13 @@ const bool Registered = [] {
     benchmark::RegisterBenchmark("Record/EncodeDecode", RecordEncodeDecode)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Record/FileRoundTrip", RecordFileRoundTrip)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Listing/NumberToText240", Listing240)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Figure/Icosahedron", MakeFigureCase, DefaultFigureOptions(FigureShape::Polyhedron))
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Figure/RandomCloud48", MakeFigureCase, RandomCloud(0.1L))
+        ->Unit(benchmark::kMicrosecond);
+    // The slowest answer: 45 points fit at this distance, the 46th is refused after all its tries.
+    benchmark::RegisterBenchmark("Figure/RandomCloud48Refused", MakeFigureCase, RandomCloud(0.46L))
+        ->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

@@ -13,7 +13,7 @@
 #include "cli/Trajectory.h"
 #include "core/NumberText.h"
 #include "core/RunLoop.h"
-#include "figures/Figures.h"
+#include "figures/FigureGenerator.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 
@@ -339,14 +339,13 @@ int ImportCommand(const std::string& path, const std::string& output) {
     return written.Ok() ? ExitOk : FileFailure(output, written);
 }
 
-int NewCommand(const std::string& output) {
-    if (const int result = CheckFileOutput(output)) return result;
+int NewCommand(const std::string& output, const FigureOptions& figure) {
     auto sim = FreshState();
-    sim->SpiralMode = false;
-    BuildFigure(*sim, 1);
-    sim->Dt = 0.0001L;
-    sim->AnnDistance = 0.01L;
-    sim->AnnOn = 0;
+    if (const auto problem = GenerateFigure(*sim, figure)) {
+        Complain(*problem);
+        return ExitUsage;
+    }
+    if (const int result = CheckFileOutput(output)) return result;
     const FileStatus written = WriteConfigFile(*sim, output);
     return written.Ok() ? ExitOk : FileFailure(output, written);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Laws.h"
+#include "figures/FigureGenerator.h"
 
 // Exit codes of the batch tool.
 inline constexpr int ExitOk = 0;
@@ -35,4 +36,5 @@ int ShowCommand(const std::string& path);
 int RunCommand(const RunOptions& options);
 int ExportCommand(const std::string& path, const std::string& output);  // output empty: stdout
 int ImportCommand(const std::string& path, const std::string& output);
-int NewCommand(const std::string& output);
+// Writes the figure; a random cloud that finds no room is a usage error.
+int NewCommand(const std::string& output, const FigureOptions& figure);

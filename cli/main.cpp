@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "cli/FigureArguments.h"
 
 namespace {
 
@@ -99,8 +100,10 @@ int main(int argc, char** argv) {
         ->check(NonEmptyName);
 
     std::string newFile;
-    CLI::App* newCommand = app.add_subcommand("new", "Write the easy square: four mivons at rest.");
+    CLI::App* newCommand =
+        app.add_subcommand("new", "Write a figure, by default the easy square (four mivons at rest).");
     newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required()->check(NonEmptyName);
+    const FigureArguments newFigure(*newCommand);
 
     try {
         app.parse(argc, argv);
@@ -122,7 +125,16 @@ int main(int argc, char** argv) {
     }
     if (exportCommand->parsed()) return ExportCommand(exportFile, exportOutput);
     if (importCommand->parsed()) return ImportCommand(importFile, importOutput);
-    if (newCommand->parsed()) return NewCommand(newFile);
+    if (newCommand->parsed()) {
+        FigureOptions figure;
+        if (const auto problem = newFigure.Read(figure)) {
+            std::fprintf(stderr, "kinetarium-cli: %s\n%s\n", problem->c_str(), UsageHint);
+            return ExitUsage;
+        }
+        const int result = NewCommand(newFile, figure);
+        if (result == ExitUsage) std::fprintf(stderr, "%s\n", UsageHint);
+        return result;
+    }
     std::fprintf(stderr, "%s\n", UsageHint);
     return ExitUsage;
 }

@@ -28,6 +28,10 @@ struct SimState {
     std::int32_t StepCount = 0;
     std::string StartName;
     std::string ConfigName;
+    // True while the configuration in memory was last read from, or written to, the file that
+    // ConfigName names; only then may Save write there without asking for a name. A figure's
+    // title, or a file that could not be read, has no configuration of this one behind it.
+    bool ConfigNameHasFile = false;
     SlotValues ViewX{}, ViewY{}, ViewZ{};
     std::int32_t SlotCount = 0;
     Extended AnnDistance = 0;

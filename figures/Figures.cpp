@@ -12,9 +12,7 @@ constexpr Extended PiThird = 1.0471975511965977461L;
 
 constexpr Extended SquareHalfSide = 0.212L;
 
-struct Point {
-    Extended x, y, z;
-};
+using Point = FigurePoint;
 
 // (w*P + Q) / (w + 1), coordinate by coordinate.
 Point Weighted(const Point& p, const Point& q, Extended w) {
@@ -60,16 +58,15 @@ void BuildSpiral(SimState& sim) {
 }
 
 void BuildEasySquare(SimState& sim) {
-    constexpr Extended a = SquareHalfSide;
-    const Point corners[4] = {{a, a, -a}, {a, a, a}, {-a, a, a}, {-a, a, -a}};
+    const std::array<Point, 4> corners = EasySquareCorners();
     for (int slot = 1; slot <= 4; ++slot) {
         const Point& corner = corners[slot - 1];
         sim.ViewX[slot] = corner.x;
         sim.ViewY[slot] = corner.y;
         sim.ViewZ[slot] = corner.z;
         sim.Gravon[slot] = 1;
-        sim.A[slot] = 5;
-        sim.B[slot] = 1.5L;
+        sim.A[slot] = EasySquareA;
+        sim.B[slot] = EasySquareB;
         sim.V[slot] = sim.U[slot] = sim.W[slot] = 0;
         sim.VNew[slot] = sim.UNew[slot] = sim.WNew[slot] = 0;
         sim.X[slot] = sim.XNew[slot] = corner.x;
@@ -79,6 +76,11 @@ void BuildEasySquare(SimState& sim) {
 }
 
 }  // namespace
+
+std::array<FigurePoint, 4> EasySquareCorners() {
+    constexpr Extended a = SquareHalfSide;
+    return {{{a, a, -a}, {a, a, a}, {-a, a, a}, {-a, a, -a}}};
+}
 
 void BuildFigure(SimState& sim, std::int32_t figureKind) {
     for (int i = 1; i <= MaxSlots; ++i) sim.ViewX[i] = sim.ViewY[i] = sim.ViewZ[i] = 0;

@@ -136,6 +136,34 @@ int ResolveLinks(const std::string& path, std::string& target) {
     }
 }
 
+// Closes a file descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+bool IsPermissionError(int errorNumber) {
+    return errorNumber == EACCES || errorNumber == EPERM;
+}
+
+// Empties the open file and writes bytes into it. A failure part-way leaves the file damaged:
+// only a folder that takes a new file allows a write that keeps the old one whole.
+FileStatus WriteInPlace(Descriptor& file, std::string_view bytes) {
+    int err = ftruncate(file.fd, 0) != 0 ? errno : 0;
+    if (err == 0) err = WriteAll(file.fd, bytes.data(), bytes.size());
+    if (err == 0 && fsync(file.fd) != 0 && errno != EINVAL) err = errno;
+    const int fd = file.fd;
+    file.fd = -1;
+    if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err != 0) return Fail(FileStatus::Failure::Write, FileErrorMessage(err));
+    return {};
+}
+
 void SyncFolder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -189,6 +217,15 @@ FileStatus WriteFileSafely(const std::string& path, std::string_view bytes) {
         return Fail(F::Open, FileErrorMessageFor(errno, target));
     }
 
+    // A file the user may not write is refused, even where the folder would let it be replaced.
+    // Opening it without truncating asks exactly that and changes nothing; the descriptor is kept
+    // for the case where the file has to be written in place.
+    Descriptor existing;
+    if (exists) {
+        existing.fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (existing.fd < 0) return Fail(F::Open, FileErrorMessageFor(errno, target));
+    }
+
     const std::string folder = ParentOf(target);
     std::string name = BaseNameOf(target);
     if (name.size() > 200) name.resize(200);  // the temporary name must stay a valid name
@@ -197,7 +234,11 @@ FileStatus WriteFileSafely(const std::string& path, std::string_view bytes) {
     tmpPath.push_back('\0');
 
     const int fd = mkostemp(tmpPath.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(F::Open, FileErrorMessageFor(errno, target));
+    if (fd < 0) {
+        // A folder that takes no new file still lets a writable file in it be rewritten.
+        if (exists && IsPermissionError(errno)) return WriteInPlace(existing, bytes);
+        return Fail(F::Open, FileErrorMessageFor(errno, target));
+    }
 
     // An existing file keeps its owner and mode; a new one gets what creating it would give.
     if (exists) {
@@ -213,6 +254,8 @@ FileStatus WriteFileSafely(const std::string& path, std::string_view bytes) {
     if (err == 0 && rename(tmpPath.data(), target.c_str()) != 0) err = errno;
     if (err != 0) {
         unlink(tmpPath.data());
+        // A sticky folder refuses to replace another user's file that the user may still write.
+        if (exists && IsPermissionError(err)) return WriteInPlace(existing, bytes);
         return Fail(F::Write, FileErrorMessageFor(err, target));
     }
     SyncFolder(folder);

@@ -17,9 +17,12 @@ struct FileStatus {
 // The message of a failed file operation for an operating-system error number.
 std::string FileErrorMessage(int errorNumber);
 
-// Replaces the file at path by one holding exactly bytes. The new content goes to a temporary file
-// beside the target, which is renamed over it only once completely written: on failure the old
-// file is intact.
+// Replaces the file at path by one holding exactly bytes. An existing file the user may not write
+// is refused ("File access denied"). The new content goes to a temporary file beside the target
+// (".name.XXXXXX"), which is renamed over it only once completely written: on failure the old file
+// is intact, and the new file keeps the old one's permission bits. Being a new file, it does not
+// keep hard links. Where the folder takes no new file but the file itself is writable, the file is
+// emptied and written in place, and a failure part-way leaves it damaged.
 FileStatus WriteFileSafely(const std::string& path, std::string_view bytes);
 
 // Reads the first record of the file at path into sim.FileRec. Failure::Open when the file cannot

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -81,6 +82,28 @@ void FitPixelFont(QLabel* label, int pixels) {
 }
 
 }  // namespace
+
+// While a handler runs, the window system's paints do not refill the boxes: its own prompts (a
+// file dialog, an error box) close over the dialog and uncover it, and a refill would replace what
+// was typed before the handler has read it, or show slot 1 while Submit works on another. Those
+// paints may reach the program just after the prompt is gone, so the handler takes them in before
+// it ends.
+class TEditDlg::HandlerScope {
+public:
+    explicit HandlerScope(TEditDlg& dlg) : dlg_(dlg) { ++dlg_.handlersRunning_; }
+    ~HandlerScope() {
+        if (dlg_.handlersRunning_ == 1) {
+            QGuiApplication::sync();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        --dlg_.handlersRunning_;
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    TEditDlg& dlg_;
+};
 
 TEditDlg::TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent)
     : QDialog(parent), prompts_(prompts), startFilePath_(std::move(startFilePath)) {
@@ -320,6 +343,7 @@ bool TEditDlg::ReadBox(QLineEdit* box, Extended& target) {
 }
 
 void TEditDlg::SubmitClick() {
+    const HandlerScope running(*this);
     bool isNumber = false;
     const int n = NumberOfMivon->text().toInt(&isNumber);
     if (!isNumber || n < 1 || n > MaxSlots) return;
@@ -341,6 +365,7 @@ bool TEditDlg::ReadGlobals() {
 }
 
 void TEditDlg::OKBtnClick() {
+    const HandlerScope running(*this);
     const QString path = prompts_.SaveFileName(this);
     if (path.isEmpty()) return;
     if (!ReadGlobals()) return;
@@ -350,6 +375,7 @@ void TEditDlg::OKBtnClick() {
         return;
     }
     Sim.ConfigName = PathBytes(path);
+    Sim.ConfigNameHasFile = true;
     status = WriteStartFile(Sim, PathBytes(startFilePath_));
     if (!status.Ok()) {
         prompts_.Error(this, QString::fromStdString(status.message));
@@ -361,6 +387,7 @@ void TEditDlg::OKBtnClick() {
 }
 
 void TEditDlg::SaveasClick() {
+    const HandlerScope running(*this);
     const QString path = prompts_.SaveFileName(this);
     if (path.isEmpty()) return;
     SetText(EditFileName, path);
@@ -390,7 +417,7 @@ void TEditDlg::showEvent(QShowEvent* event) {
 bool TEditDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose) {
         QWindow* window = windowHandle();
-        if (watched == window && window->isExposed()) FormPaint();
+        if (watched == window && window->isExposed() && handlersRunning_ == 0) FormPaint();
         return false;
     }
     if (event->type() == QEvent::KeyPress) {

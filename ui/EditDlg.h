@@ -23,7 +23,7 @@ public:
     // Rewrites every cell of the grid from the state and EditVelocities.
     void FillEditorGrid();
     // Brings the boxes back to slot 1 and the stored values; runs whenever the window system
-    // paints the dialog (first showing, uncovering).
+    // paints the dialog (first showing, uncovering), except while one of its handlers runs.
     void FormPaint();
     void MivonsTableDblClick();
     // Row r (1..48) of the grid is about to become the selected one.
@@ -85,6 +85,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Marks one of the dialog's handlers as running (see EditDlg.cpp).
+    class HandlerScope;
+
     // Reads one box; on failure shows the error box and gives false.
     bool ReadBox(QLineEdit* box, Extended& target);
     // Dt, AnnDistance and AnnOn from their boxes, as OK and Save As store them before writing.
@@ -94,6 +97,7 @@ private:
     Prompts& prompts_;
     QString startFilePath_;
     bool editVelocities_ = false;
+    int handlersRunning_ = 0;
     QLabel* cornerCell_ = nullptr;
     QLineEdit* numericBoxes_[10] = {};
 };

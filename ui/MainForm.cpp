@@ -121,6 +121,11 @@ void PictureWidget::ShowOwnDrawing() {
     update();
 }
 
+void PictureWidget::AskForRepaint() {
+    ownDrawingPending_ = false;
+    update();
+}
+
 void PictureWidget::paintEvent(QPaintEvent*) {
     // A paint the program asked for shows its drawing; any other paint is the window's own paint
     // handler, which draws anew (and turns a spinning spiral once more).
@@ -231,6 +236,9 @@ void TMainForm::CreateMenus() {
     ShowNumbersOfPoints->setCheckable(true);
     MoveToCenter = item(View1, "MoveToCenter", QStringLiteral("Move to center"), QKeySequence(Qt::Key_F8),
                         &TMainForm::MoveToCenterClick);
+    View1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    GenerateFigure1 = item(View1, "GenerateFigure1", QStringLiteral("Generate Figure…"),
+                           QKeySequence(Qt::CTRL | Qt::Key_G), &TMainForm::GenerateFigure1Click);
 
     // Never shown: its items live on the window so that their shortcuts work.
     Manager1 = new QMenu(QStringLiteral("Manager"), this);
@@ -565,6 +573,8 @@ void TMainForm::FormCreate() {
         }
     }
 
+    Sim.ConfigNameHasFile = recordLoaded;
+    commentSavedText_ = Comment->toPlainText();
     if (recordLoaded) LoadCommentary();
 
     View.MoveStep = 5;
@@ -692,6 +702,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // A close during a run waits for the run to stop.
     if (runDepth_ > 0) {
         closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    // A note that is in no commentary file yet is offered for saving; if that fails, the window
+    // stays open with the note.
+    if (!OfferToSaveCommentary()) {
         event->ignore();
         return;
     }

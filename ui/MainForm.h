@@ -10,6 +10,7 @@
 
 #include "core/Extended.h"
 #include "core/Laws.h"
+#include "ui/CommentaryText.h"
 #include "ui/ImageCanvas.h"
 #include "view/SceneDrawing.h"
 #include "view/ViewCommands.h"
@@ -31,6 +32,7 @@ class QTimer;
 
 class ListingModel;
 class Prompts;
+class TGenerateFigureDlg;
 
 // A round lamp painted in one colour.
 class Lamp : public QWidget {
@@ -57,6 +59,8 @@ public:
     explicit PictureWidget(TMainForm& form, QWidget* parent);
     // Shows what the program has just drawn, without the paint handler's own drawing.
     void ShowOwnDrawing();
+    // Asks for the window's own paint handler to draw anew at the next paint, which comes at once.
+    void AskForRepaint();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -122,6 +126,7 @@ public:
     void Saveas1Click();
     void Mivons1Click();
     void Spiral1Click();
+    void GenerateFigure1Click();
     void Help1Click();
     void RusHelpClick();
     void PolHelpClick();
@@ -191,6 +196,7 @@ public:
     QAction* ShowSpin = nullptr;
     QAction* ShowNumbersOfPoints = nullptr;
     QAction* MoveToCenter = nullptr;
+    QAction* GenerateFigure1 = nullptr;
     QAction* Left1 = nullptr;
     QAction* Right1 = nullptr;
     QAction* Up1 = nullptr;
@@ -222,8 +228,22 @@ private:
     void StepDone();
     // Save As's road: ask for a name, write the configuration under it, then the start file.
     void SaveUnderChosenName();
+    // The window after a configuration replaced the shown one: mivons, Go, the name, step 0,
+    // picture, listing and dt.
+    void ShowNewConfiguration();
     // Replaces the memo's text by the commentary beside ConfigName, when there is one.
     void LoadCommentary();
+    // Whether the memo's text differs from the text last loaded from, or saved to, a commentary
+    // file, or from its text at start-up.
+    bool CommentaryUnsaved() const;
+    // Writes the memo's text to the commentary beside ConfigName; false, with the error box shown,
+    // when it is not written.
+    bool SaveCommentary();
+    // The question "The text was changed. Save now?"; true for Yes.
+    bool AskToSaveCommentary();
+    // Asks whether to save a memo that holds unsaved text; false when the answer was Yes and the
+    // save failed.
+    bool OfferToSaveCommentary();
     int OuterWidth() const;
     int PanTop() const;
 
@@ -231,6 +251,7 @@ private:
     std::string startFilePath_;
     ImageCanvas canvas_;
     ListingModel* listing_ = nullptr;
+    TGenerateFigureDlg* generateFigureDlg_ = nullptr;
     int runDepth_ = 0;
     bool closeRequested_ = false;
     bool imageDirty_ = false;
@@ -238,4 +259,9 @@ private:
     bool sizedToFrame_ = false;
     QElapsedTimer pictureClock_;
     QElapsedTimer listingClock_;
+    // The memo's text as it is in its commentary file (or at start-up), that file, and the
+    // encoding it came in, which a save keeps where it can.
+    QString commentSavedText_;
+    std::string commentSavedFile_;
+    TextEncoding commentEncoding_ = TextEncoding::Utf8;
 };

@@ -10,9 +10,12 @@
 #include <QPushButton>
 
 #include "core/Global.h"
+#include "figures/FigureGenerator.h"
 #include "figures/Figures.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
+#include "ui/CommentaryText.h"
+#include "ui/GenerateFigureDlg.h"
 #include "ui/HelpViewer.h"
 #include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
@@ -23,20 +26,11 @@
 
 namespace {
 
-
 // Shows a failed file operation in the error box; true when it went well.
 bool Reported(Prompts& prompts, QWidget* parent, const FileStatus& status) {
     if (status.Ok()) return true;
     prompts.Error(parent, QString::fromStdString(status.message));
     return false;
-}
-
-// A commentary file's text with its line breaks made uniform, as the memo holds lines.
-QString CommentaryText(const std::string& bytes) {
-    QString text = QString::fromLocal8Bit(QByteArray::fromStdString(bytes));
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    return text;
 }
 
 }  // namespace
@@ -45,6 +39,10 @@ void TMainForm::New1Click() {
     if (!EditDlg) return;
     // Whatever the editor stored stays in the state; only OK brings the window up to date.
     if (prompts_.ShowModal(*EditDlg) != QDialog::Accepted) return;
+    ShowNewConfiguration();
+}
+
+void TMainForm::ShowNewConfiguration() {
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
@@ -59,15 +57,30 @@ void TMainForm::New1Click() {
 void TMainForm::Open1Click() {
     const QString path = prompts_.OpenFileName(this);
     if (path.isEmpty()) return;
+    // A note in the memo belongs to the configuration shown so far and is saved under its name.
+    if (!OfferToSaveCommentary()) return;
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
+    // The mivons are to be shown now, also when the file cannot be read.
+    Picture->AskForRepaint();
+    const std::string previousName = Sim.ConfigName;
+    const bool previousHasFile = Sim.ConfigNameHasFile;
+    const QString previousShown = FName->text();
     Sim.ConfigName = PathBytes(path);
     FName->setText(path);
-    if (!Reported(prompts_, this, ReadConfigFile(Sim, Sim.ConfigName))) return;
+    if (!Reported(prompts_, this, ReadConfigFile(Sim, Sim.ConfigName))) {
+        // The configuration shown is still the old one: Save must not aim at the file that failed.
+        Sim.ConfigName = previousName;
+        Sim.ConfigNameHasFile = previousHasFile;
+        FName->setText(previousShown);
+        return;
+    }
+    Sim.ConfigNameHasFile = false;
     // The record is loaded only once the start file names it.
     if (!Reported(prompts_, this, WriteStartFile(Sim, startFilePath_))) return;
     LoadFromRecord(Sim);
+    Sim.ConfigNameHasFile = true;
     Sim.StepCount = 0;
     LTime->setText("0");
     DrawMivonsNow();
@@ -79,15 +92,59 @@ void TMainForm::Open1Click() {
 
 void TMainForm::LoadCommentary() {
     // A configuration without commentary keeps the memo's text, silently.
+    const std::string file = CommentFileName(Sim.ConfigName);
     std::string content;
-    if (!ReadTextFile(CommentFileName(Sim.ConfigName), content).Ok()) return;
-    const QString text = CommentaryText(content);
+    if (!ReadTextFile(file, content).Ok()) return;
+    const DecodedCommentary decoded = DecodeCommentary(QByteArray::fromStdString(content));
     // Only a different text counts as a change of the memo.
-    if (text != Comment->toPlainText()) Comment->setPlainText(text);
+    if (decoded.text != Comment->toPlainText()) Comment->setPlainText(decoded.text);
+    commentSavedText_ = Comment->toPlainText();
+    commentSavedFile_ = file;
+    commentEncoding_ = decoded.encoding;
+}
+
+bool TMainForm::CommentaryUnsaved() const { return Comment->toPlainText() != commentSavedText_; }
+
+bool TMainForm::SaveCommentary() {
+    const std::string file = CommentFileName(Sim.ConfigName);
+    const QString text = Comment->toPlainText();
+    // A memo that was never changed is never rewritten: its file keeps its bytes.
+    if (file == commentSavedFile_ && text == commentSavedText_) return true;
+    // A configuration named like "cfg.txt" is its own commentary file.
+    if (file == Sim.ConfigName) {
+        prompts_.Error(this, QStringLiteral("The commentary was not saved: its file '%1' is the configuration "
+                                            "file itself")
+                                 .arg(PathText(file)));
+        return false;
+    }
+    const EncodedCommentary encoded = EncodeCommentary(text, commentEncoding_);
+    // The old commentary is replaced only once the new one is completely written.
+    if (!Reported(prompts_, this, WriteFileSafely(file, encoded.bytes.toStdString()))) return false;
+    commentSavedText_ = text;
+    commentSavedFile_ = file;
+    commentEncoding_ = encoded.encoding;
+    return true;
+}
+
+bool TMainForm::AskToSaveCommentary() {
+    return prompts_.Confirm(this, "Confirm", "The text was changed. Save now?");
+}
+
+bool TMainForm::OfferToSaveCommentary() {
+    if (!CommentaryUnsaved()) return true;
+    if (!AskToSaveCommentary()) return true;
+    if (!SaveCommentary()) return false;
+    CommentChanged = false;
+    return true;
 }
 
 void TMainForm::Save1Click() {
     if (Sim.SpiralMode) return;
+    // A figure's title, or a file that could not be read, has no configuration behind it to replace.
+    if (!Sim.ConfigNameHasFile) {
+        SaveUnderChosenName();
+        return;
+    }
     Reported(prompts_, this, WriteConfigFile(Sim, Sim.ConfigName));
 }
 
@@ -101,7 +158,8 @@ void TMainForm::SaveUnderChosenName() {
     if (path.isEmpty()) return;
     Sim.ConfigName = PathBytes(path);
     FName->setText(path);
-    if (!Reported(prompts_, this, WriteConfigFile(Sim, Sim.ConfigName))) return;
+    Sim.ConfigNameHasFile = Reported(prompts_, this, WriteConfigFile(Sim, Sim.ConfigName));
+    if (!Sim.ConfigNameHasFile) return;
     Reported(prompts_, this, WriteStartFile(Sim, startFilePath_));
 }
 
@@ -109,6 +167,8 @@ void TMainForm::Mivons1Click() {
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
+    // The mivons are to be shown now, also on the ways out that draw nothing themselves.
+    Picture->AskForRepaint();
     std::string firstLine;
     const FileStatus start = ReadStartFile(startFilePath_, firstLine);
     if (start.failure == FileStatus::Failure::Open) {
@@ -117,6 +177,7 @@ void TMainForm::Mivons1Click() {
     }
     if (!Reported(prompts_, this, start)) return;
     Sim.StartName = firstLine;
+    Sim.ConfigNameHasFile = false;
     if (Sim.StartName.empty()) {
         BuildFigure(Sim, View.FigureKind);
         Sim.ConfigName = "This is a stabil structur of mivons";
@@ -135,6 +196,7 @@ void TMainForm::Mivons1Click() {
     }
     if (!Reported(prompts_, this, read)) return;
     LoadFromRecord(Sim);
+    Sim.ConfigNameHasFile = true;
     DrawMivonsNow();
     RefreshListing();
 }
@@ -145,6 +207,21 @@ void TMainForm::Spiral1Click() {
     Go->setEnabled(false);
     Null00->setEnabled(false);
     DrawSpiralNow();
+}
+
+// Slots 1..N become the chosen figure, the other slots are emptied. The memo and the start file
+// stay as they are; nothing is written until the user saves.
+void TMainForm::GenerateFigure1Click() {
+    if (!generateFigureDlg_) generateFigureDlg_ = new TGenerateFigureDlg(prompts_, this);
+    if (prompts_.ShowModal(*generateFigureDlg_) != QDialog::Accepted) return;
+    const FigureOptions& figure = generateFigureDlg_->Chosen();
+    if (const auto problem = GenerateFigure(Sim, figure)) {
+        prompts_.Error(this, QString::fromStdString(*problem));
+        return;
+    }
+    Sim.ConfigName = FigureTitle(figure);
+    Sim.ConfigNameHasFile = false;
+    ShowNewConfiguration();
 }
 
 // The English help has never existed; F1 stays silent.
@@ -184,9 +261,7 @@ void TMainForm::CommentChange() { CommentChanged = true; }
 void TMainForm::CommentExit() {
     if (!CommentChanged) return;
     CommentChanged = false;
-    if (!prompts_.Confirm(this, "Confirm", "The text was changed. Save now?")) return;
-    QString text = Comment->toPlainText();
-    text.replace('\n', "\r\n");
-    // The old commentary is replaced only once the new one is completely written.
-    Reported(prompts_, this, WriteFileSafely(CommentFileName(Sim.ConfigName), text.toLocal8Bit().toStdString()));
+    if (!AskToSaveCommentary()) return;
+    // An unwritten change keeps its claim: the question comes again when the memo is next left.
+    if (!SaveCommentary()) CommentChanged = true;
 }

@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iterator>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +45,44 @@ std::string Pattern(std::size_t size) {
     std::string s(size, '\0');
     for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + 3) & 0xFF);
     return s;
+}
+
+// Runs work in a child process and gives back what it reported, or "child failed". With
+// asUnprivileged, a child that runs as root first becomes the user nobody, so that file permissions
+// hold for it as they do for a user: the tests run as root in CI and as a user elsewhere.
+std::string ReportFromChild(const std::function<std::string()>& work, bool asUnprivileged = false) {
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        close(pipeFds[0]);
+        if (asUnprivileged && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
+        }
+        const std::string report = work();
+        const ssize_t n = write(pipeFds[1], report.data(), report.size());
+        _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    std::string report;
+    char buf[256];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int wstatus = 0;
+    if (waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0)
+        return "child failed";
+    return report;
+}
+
+// Hands a file or folder to the user that ReportFromChild's unprivileged work runs as.
+void GiveToUnprivileged(const fs::path& p) {
+    if (geteuid() != 0) return;
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_EQ(chown(p.c_str(), nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534), 0);
 }
 
 // A fresh folder per test, removed afterwards.
@@ -295,34 +336,100 @@ TEST_F(WriteConfig, DirectoryInTheWayIsLeftUntouched) {
 TEST_F(WriteConfig, WriteFailingMidwayKeepsTheOldFile) {
     const std::string old = "the previous configuration";
     Spill(At("c.miv"), old);
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
+    const std::string report = ReportFromChild([this] {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
         SimState sim = kit::BusyState();
         const FileStatus status = WriteConfigFile(sim, At("c.miv"));
-        const std::string report = status.Ok() ? std::string("ok") : status.message;
-        const ssize_t n = write(pipeFds[1], report.data(), report.size());
-        _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(pipeFds[1]);
-    std::string report;
-    char buf[256];
-    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-    int wstatus = 0;
-    ASSERT_EQ(waitpid(child, &wstatus, 0), child);
-    ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+        return status.Ok() ? std::string("ok") : status.message;
+    });
 
     EXPECT_EQ(report, "I/O error " + std::to_string(EFBIG));
     EXPECT_EQ(Slurp(At("c.miv")), old);
     EXPECT_EQ(Entries(), std::set<std::string>{"c.miv"});
 }
+
+// Saving gives a new file: a second hard link to the old one keeps the old content.
+TEST_F(WriteConfig, SavedFileIsANewFileThatHardLinksDoNotFollow) {
+    Spill(At("c.miv"), "old");
+    fs::create_hard_link(dir / "c.miv", dir / "other-name.miv");
+    ASSERT_TRUE(WriteFileSafely(At("c.miv"), "new").Ok());
+    EXPECT_EQ(Slurp(At("c.miv")), "new");
+    EXPECT_EQ(Slurp(At("other-name.miv")), "old");
+}
+
+struct PermissionCase {
+    const char* name;
+    mode_t folderMode;
+    mode_t fileMode;         // 0: there is no file before the write
+    bool ofAnotherUser;      // folder and file belong to root (when the tests run as root)
+    const char* message;     // "" when the write succeeds
+    std::optional<bool> inPlace;  // whether a written file keeps its inode, where that is known
+};
+
+void PrintTo(const PermissionCase& c, std::ostream* out) { *out << c.name; }
+
+class WritePermissions : public FilesTest, public ::testing::WithParamInterface<PermissionCase> {};
+
+// Written by a user without root rights: what the user may not write is refused, a writable file
+// is saved whatever the folder allows, and its permission bits stay.
+TEST_P(WritePermissions, FollowTheRightsOfTheUser) {
+    const PermissionCase& c = GetParam();
+    ASSERT_EQ(chmod(dir.c_str(), 0711), 0);
+    const fs::path folder = dir / "folder";
+    const fs::path file = folder / "c.miv";
+    fs::create_directory(folder);
+    if (c.fileMode != 0) {
+        Spill(file, "old content");
+        ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+        if (!c.ofAnotherUser) GiveToUnprivileged(file);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    if (!c.ofAnotherUser) GiveToUnprivileged(folder);
+    struct stat before {};
+    if (c.fileMode != 0) {
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+    }
+
+    const std::string report = ReportFromChild(
+        [&] {
+            const FileStatus status = WriteFileSafely(file.string(), "new content");
+            return status.Ok() ? std::string("ok") : status.message;
+        },
+        true);
+
+    const bool written = std::string(c.message).empty();
+    EXPECT_EQ(report, written ? std::string("ok") : std::string(c.message));
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+    if (c.fileMode == 0) {
+        EXPECT_TRUE(left.empty());
+    } else {
+        EXPECT_EQ(left, std::set<std::string>{"c.miv"});  // no temporary file stays behind
+        EXPECT_EQ(Slurp(file), written ? "new content" : "old content");
+        struct stat after {};
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+        if (c.inPlace) {
+            EXPECT_EQ(after.st_ino == before.st_ino, *c.inPlace);
+        }
+    }
+    chmod(folder.c_str(), 0755);  // so that the folder can be removed by a user without root rights
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WritePermissions,
+    ::testing::Values(
+        PermissionCase{"ReadOnlyFile", 0755, 0444, false, "File access denied", std::nullopt},
+        PermissionCase{"ReadOnlyFileInReadOnlyFolder", 0555, 0444, false, "File access denied", std::nullopt},
+        PermissionCase{"NewFileInReadOnlyFolder", 0555, 0, false, "File access denied", std::nullopt},
+        PermissionCase{"WritableFileInReadOnlyFolder", 0555, 0644, false, "", true},
+        PermissionCase{"PrivateFileInWritableFolder", 0755, 0600, false, "", false},
+        PermissionCase{"GroupFileInWritableFolder", 0755, 0664, false, "", false},
+        // A sticky folder refuses to replace another user's file, which is then written in place.
+        PermissionCase{"OthersWritableFileInStickyFolder", 01777, 0666, true, "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the start file
 

@@ -11,13 +11,16 @@
 
 // Prompts whose answers the test scripts beforehand and whose questions it records afterwards.
 // A file dialog with no scripted answer is cancelled; a question with no scripted answer is
-// answered No; ShowModal without a script rejects the dialog.
+// answered No; ShowModal without a script rejects the dialog. beforeAnswer, when set, runs as each
+// file dialog, error, question or information box is about to answer: what the window system
+// does to the windows beneath while a prompt is shown (repaints when it closes over them).
 class ScriptedDialogPrompts : public Prompts {
 public:
     QStringList openAnswers;
     QStringList saveAnswers;
     QList<bool> confirmAnswers;
     std::function<int(QDialog&)> modalScript;
+    std::function<void()> beforeAnswer;
 
     int openAsked = 0;
     int saveAsked = 0;
@@ -27,23 +30,35 @@ public:
     QList<QDialog*> modalShown;
 
     QString OpenFileName(QWidget*) override {
+        Answering();
         ++openAsked;
         return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
     }
     QString SaveFileName(QWidget*) override {
+        Answering();
         ++saveAsked;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
-    void Error(QWidget*, const QString& message) override { errors << message; }
+    void Error(QWidget*, const QString& message) override {
+        Answering();
+        errors << message;
+    }
     bool Confirm(QWidget*, const QString& title, const QString& question) override {
+        Answering();
         confirmations << title + "|" + question;
         return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
     }
     void Information(QWidget*, const QString& title, const QString& message) override {
+        Answering();
         informations << title + "|" + message;
     }
     int ShowModal(QDialog& dialog) override {
         modalShown << &dialog;
         return modalScript ? modalScript(dialog) : int(QDialog::Rejected);
+    }
+
+private:
+    void Answering() {
+        if (beforeAnswer) beforeAnswer();
     }
 };

@@ -71,6 +71,20 @@ class TestEditDlg : public QObject {
         QCoreApplication::processEvents();
         return *dlg_;
     }
+    // Makes every prompt repaint the dialog as a window closing over it does: the paint comes
+    // while the prompt is answered, or is queued and comes just after.
+    void PromptsRepaintTheDialog(bool queued) {
+        prompts_->beforeAnswer = [this, queued] {
+            QWindow* window = dlg_->windowHandle();
+            const QRegion all(QRect(QPoint(0, 0), dlg_->size()));
+            if (queued) {
+                QCoreApplication::postEvent(window, new QExposeEvent(all));
+            } else {
+                QExposeEvent expose(all);
+                QCoreApplication::sendEvent(window, &expose);
+            }
+        };
+    }
     void ClickCell(int row, int column) {
         QTableWidget* table = dlg_->MivonsTable;
         table->scrollToItem(table->item(row - 1, column - 1));
@@ -458,6 +472,83 @@ private slots:
         QVERIFY(!dlg.isVisible());
         QVERIFY(SameBits(Sim.A[1], 9.5L));
         QCOMPARE(prompts_->saveAsked, 0);
+    }
+
+    // OK and Save As store what was typed, although their file dialog repaints the dialog before
+    // the boxes are read; an unreadable box still stops them before any file is written.
+    void promptRepaintsKeepTypedGlobals_data() {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<bool>("queued");
+        QTest::addColumn<QString>("dt");
+        QTest::newRow("OK, paint during the dialog") << false << false << "0.005";
+        QTest::newRow("OK, paint just after it") << false << true << "0.005";
+        QTest::newRow("Save As, paint during the dialog") << true << false << "0.005";
+        QTest::newRow("OK, unreadable dt") << false << false << "1-";
+        QTest::newRow("Save As, unreadable dt") << true << false << "1-";
+    }
+    void promptRepaintsKeepTypedGlobals() {
+        QFETCH(bool, saveAs);
+        QFETCH(bool, queued);
+        QFETCH(QString, dt);
+        Sim.Dt = 0.0001L;
+        Sim.AnnDistance = 0.01L;
+        Sim.AnnOn = 0;
+        TEditDlg& dlg = Shown();
+        PromptsRepaintTheDialog(queued);
+        const QString path = Path("typed.miv");
+        prompts_->saveAnswers << path;
+        dlg.EditDT->setText(dt);
+        dlg.EditAnn->setText("0.5");
+        dlg.YesAnn->setChecked(true);
+
+        QTest::mouseClick(saveAs ? dlg.Saveas : dlg.OKBtn, Qt::LeftButton);
+        QCoreApplication::processEvents();
+
+        if (dt == "1-") {
+            QCOMPARE(prompts_->errors, QStringList{"'1-' is not a valid floating point value"});
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(SameBits(Sim.Dt, 0.0001L));
+            return;
+        }
+        QVERIFY(prompts_->errors.isEmpty());
+        const MivonFileRecord record = RecordOf(FileBytes(path));
+        QVERIFY(SameBits(record.Dt, 0.005L));
+        QVERIFY(SameBits(record.AnnDistance, 0.5L));
+        QCOMPARE(record.AnnOn, FlagByte(1));
+        QVERIFY(SameBits(Sim.Dt, 0.005L) && SameBits(Sim.AnnDistance, 0.5L) && Sim.AnnOn == 1);
+    }
+
+    // After Submit's error box the boxes keep what was typed and the slot being edited, so the bad
+    // box can be mended and Submit pressed again.
+    void submitErrorKeepsTypedSlot_data() {
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("paint during the error box") << false;
+        QTest::newRow("paint just after it") << true;
+    }
+    void submitErrorKeepsTypedSlot() {
+        QFETCH(bool, queued);
+        TEditDlg& dlg = Shown();
+        ClickCell(13, 1);
+        PromptsRepaintTheDialog(queued);
+        const SimState before = Sim;
+        dlg.EditA->setText("130");
+        dlg.EditX->setText("1-3");
+        dlg.EditW->setText("-13");
+        QTest::mouseClick(dlg.Submit, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(prompts_->errors, QStringList{"'1-3' is not a valid floating point value"});
+        QCOMPARE(dlg.NumberOfMivon->text(), QString("13"));
+        QCOMPARE(dlg.EditA->text(), QString("130"));
+        QCOMPARE(dlg.EditX->text(), QString("1-3"));
+        QCOMPARE(dlg.EditW->text(), QString("-13"));
+        QCOMPARE(dlg.MivonsTable->currentRow(), 12);
+
+        dlg.EditX->setText("13");
+        QTest::mouseClick(dlg.Submit, Qt::LeftButton);
+        QCOMPARE(prompts_->errors.size(), 1);
+        QVERIFY(SameBits(Sim.A[13], 130) && SameBits(Sim.X[13], 13) && SameBits(Sim.W[13], -13));
+        QVERIFY(SameBits(Sim.A[1], before.A[1]) && SameBits(Sim.X[1], before.X[1]));
+        QCOMPARE(dlg.CellText(3, 13), QString("13"));
     }
 };
 

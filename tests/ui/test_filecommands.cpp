@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -84,6 +85,7 @@ class TestFileCommands : public QObject {
     std::unique_ptr<TEditDlg> editDlg_;
     std::unique_ptr<TAboutBox> aboutBox_;
     QString startFile_;
+    QString startingFolder_;
 
     QString Path(const QString& name) const { return dir_->filePath(name); }
     QString StartFileText() const { return QString::fromUtf8(FileBytes(startFile_)); }
@@ -93,6 +95,7 @@ class TestFileCommands : public QObject {
         SetOldState();
         Sim.SpiralMode = false;
         Sim.ConfigName = "/earlier/work.miv";
+        Sim.ConfigNameHasFile = true;
         form_->FName->setText("/earlier/work.miv");
         form_->Go->setEnabled(true);
         form_->Null00->setEnabled(true);
@@ -100,7 +103,28 @@ class TestFileCommands : public QObject {
         form_->LTime->setText("7");
     }
 
+    // The program started anew with this start file content.
+    void Restart(const QByteArray& startContent) {
+        WriteBytes(startFile_, startContent);
+        form_.reset();
+        Sim = SimState{};
+        View = ViewState{};
+        form_ = std::make_unique<TMainForm>(*prompts_, startFile_);
+        form_->AttachDialogs(editDlg_.get(), aboutBox_.get());
+    }
+
+    // The memo as a user leaves it after typing: its text differs from every commentary file.
+    void TypeIntoMemo(const QString& text) {
+        form_->Comment->moveCursor(QTextCursor::End);
+        form_->Comment->insertPlainText(text);
+    }
+
 private slots:
+    void initTestCase() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        startingFolder_ = QDir::currentPath();
+    }
+
     void init() {
         QLocale::setDefault(QLocale::c());
         dir_ = std::make_unique<QTemporaryDir>();
@@ -120,6 +144,7 @@ private slots:
     }
 
     void cleanup() {
+        QDir::setCurrent(startingFolder_);
         aboutBox_.reset();
         editDlg_.reset();
         form_.reset();
@@ -225,14 +250,16 @@ private slots:
 
         form_->Open1Click();
 
-        // Whatever the file, the window now names it and the mivons are back.
+        // Whatever the file, the mivons are back.
         QVERIFY(!Sim.SpiralMode);
         QVERIFY(form_->Go->isEnabled() && form_->Null00->isEnabled());
-        QCOMPARE(QString::fromStdString(Sim.ConfigName), path);
-        QCOMPARE(form_->FName->text(), path);
         if (!error.isEmpty()) {
             QCOMPARE(prompts_->errors.size(), 1);
             if (error != "*") QCOMPARE(prompts_->errors.first(), error);
+            // The configuration shown is the old one, and so is the name that Save writes to.
+            QCOMPARE(Sim.ConfigName, std::string("/earlier/work.miv"));
+            QVERIFY(Sim.ConfigNameHasFile);
+            QCOMPARE(form_->FName->text(), QString("/earlier/work.miv"));
             QVERIFY(SameBits(Sim.A[1], 501) && SameBits(Sim.XNew[2], 2));
             QCOMPARE(Sim.Gravon[40], FlagByte(1));
             QCOMPARE(Sim.StepCount, 7);
@@ -242,6 +269,9 @@ private slots:
             return;
         }
         QVERIFY(prompts_->errors.isEmpty());
+        QCOMPARE(QString::fromStdString(Sim.ConfigName), path);
+        QVERIFY(Sim.ConfigNameHasFile);
+        QCOMPARE(form_->FName->text(), path);
         QVERIFY(SameBits(Sim.A[2], 11) && SameBits(Sim.X[3], 21) && SameBits(Sim.W[48], -9));
         QVERIFY(SameBits(Sim.XNew[3], 21) && SameBits(Sim.ViewX[3], 21) && SameBits(Sim.VNew[5], 9.25L));
         QCOMPARE(Sim.Gravon[40], FlagByte(0));
@@ -285,22 +315,25 @@ private slots:
         form_->CommentExit();
         QCOMPARE(prompts_->confirmations, QStringList{question});
 
-        // Open loads a different commentary: leaving the memo asks even without typing.
+        // Open loads a different commentary (the unsaved note is let go with No): leaving the
+        // memo asks even without typing. Yes then writes nothing, since the text is the file's.
         WriteConfig(Path("a.miv"), 2);
         WriteBytes(Path("a.txt"), "one\ntwo\r\nthree");
         prompts_->openAnswers << Path("a.miv");
+        prompts_->confirmAnswers << false;
         form_->Open1Click();
+        QCOMPARE(prompts_->confirmations.size(), 2);
         prompts_->confirmAnswers << true;
         form_->CommentExit();
-        QCOMPARE(prompts_->confirmations.size(), 2);
+        QCOMPARE(prompts_->confirmations.size(), 3);
         QVERIFY(prompts_->errors.isEmpty());
-        QCOMPARE(FileBytes(Path("a.txt")), QByteArray("one\r\ntwo\r\nthree"));
+        QCOMPARE(FileBytes(Path("a.txt")), QByteArray("one\ntwo\r\nthree"));
 
         // The same commentary again is no change.
         prompts_->openAnswers << Path("a.miv");
         form_->Open1Click();
         form_->CommentExit();
-        QCOMPARE(prompts_->confirmations.size(), 2);
+        QCOMPARE(prompts_->confirmations.size(), 3);
     }
 
     void commentaryWriteFailures_data() {
@@ -319,8 +352,11 @@ private slots:
         prompts_->confirmAnswers << true;
         form_->CommentExit();
         QCOMPARE(prompts_->errors.size(), 1);
-        QVERIFY(!form_->CommentChanged);
         QCOMPARE(form_->Comment->toPlainText(), text);
+        // Not written, the change still counts: leaving the memo again asks again.
+        QVERIFY(form_->CommentChanged);
+        form_->CommentExit();
+        QCOMPARE(prompts_->confirmations.size(), 2);
         QCOMPARE(QString::fromStdString(Sim.ConfigName), Path(config));
         QVERIFY(!QFile::exists(Path("gone")));
     }
@@ -527,6 +563,280 @@ private slots:
             QVERIFY(SameBits(Sim.A[1], 501) && SameBits(Sim.A[48], 548));
         }
         QCOMPARE(StartFileText(), configPath);  // never rewritten by this command
+    }
+
+    // Save writes to ConfigName only when the configuration in memory came from that file or went
+    // to it; otherwise it asks for a name, as Save As does.
+    void saveAsksWithoutAFileBehindTheName_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("written");  // the file Save writes without asking; "" when it asks
+        QTest::newRow("Mivons, empty start file") << "mivons square" << "";
+        QTest::newRow("start-up, short configuration") << "start short" << "";
+        QTest::newRow("start-up, missing configuration") << "start missing" << "";
+        QTest::newRow("Save As failed") << "save as failed" << "";
+        QTest::newRow("start-up, readable configuration") << "start good" << "good.miv";
+        QTest::newRow("Mivons, readable configuration") << "mivons good" << "good.miv";
+        QTest::newRow("Open") << "open good" << "good.miv";
+        QTest::newRow("Open, then a failed Open") << "open good, open short" << "good.miv";
+        QTest::newRow("editor's OK") << "editor" << "made.miv";
+        QTest::newRow("zero velocities saved") << "zero" << "zero.miv";
+    }
+    void saveAsksWithoutAFileBehindTheName() {
+        QFETCH(QString, before);
+        QFETCH(QString, written);
+        QDir::setCurrent(dir_->path());  // where a bare name would land
+        WriteConfig(Path("good.miv"), 3);
+        const QByteArray shortFile(3911, '\x05');
+        WriteBytes(Path("short.miv"), shortFile);
+        const QByteArray goodName = QFile::encodeName(Path("good.miv"));
+        if (before == "mivons square") {
+            form_->Mivons1Click();
+        } else if (before == "start short") {
+            Restart(QFile::encodeName(Path("short.miv")));
+            QCOMPARE(prompts_->errors, QStringList{"Read beyond end of file"});
+            prompts_->errors.clear();
+        } else if (before == "start missing") {
+            Restart(QFile::encodeName(Path("missing.miv")));
+        } else if (before == "save as failed") {
+            MivonsShownAfterSteps();
+            prompts_->saveAnswers << Path("no/such/folder.miv");
+            form_->Saveas1Click();
+            QCOMPARE(prompts_->errors.size(), 1);
+            prompts_->errors.clear();
+        } else if (before == "start good") {
+            Restart(goodName);
+        } else if (before == "mivons good") {
+            WriteBytes(startFile_, goodName);
+            form_->Mivons1Click();
+        } else if (before.startsWith("open good")) {
+            prompts_->openAnswers << Path("good.miv");
+            form_->Open1Click();
+            if (before.endsWith("open short")) {
+                prompts_->openAnswers << Path("short.miv");
+                form_->Open1Click();
+                QCOMPARE(prompts_->errors, QStringList{"Read beyond end of file"});
+                prompts_->errors.clear();
+            }
+        } else if (before == "editor") {
+            prompts_->modalScript = [&](QDialog& dialog) {
+                auto& editor = static_cast<TEditDlg&>(dialog);
+                editor.FormPaint();
+                prompts_->saveAnswers << Path("made.miv");
+                editor.OKBtnClick();
+                return int(QDialog::Accepted);
+            };
+            form_->New1Click();
+        } else if (before == "zero") {
+            MivonsShownAfterSteps();
+            Sim.Stopped = true;
+            prompts_->saveAnswers << Path("zero.miv");
+            form_->Null00Click();
+        }
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(!Sim.SpiralMode);
+        const int askedBefore = prompts_->saveAsked;
+        Sim.A[1] = 4242;  // a value that no file above holds
+        prompts_->saveAnswers.clear();
+        prompts_->saveAnswers << Path("chosen.miv");
+
+        form_->Save1Click();
+
+        QVERIFY(prompts_->errors.isEmpty());
+        const QString target = written.isEmpty() ? Path("chosen.miv") : Path(written);
+        QCOMPARE(prompts_->saveAsked - askedBefore, written.isEmpty() ? 1 : 0);
+        QVERIFY(SameBits(RecordOf(target).A[1], 4242));
+        QCOMPARE(QFile::exists(Path("chosen.miv")), written.isEmpty());
+        QCOMPARE(FileBytes(Path("short.miv")), shortFile);
+        QVERIFY(!QFile::exists(Path("missing.miv")));
+        QVERIFY(!QFile::exists(Path("This is a stabil structur of mivons")));
+    }
+
+    // A configuration saved as "cfg.txt" is its own commentary file: the commentary is refused,
+    // and the question comes again the next time the memo is left.
+    void commentaryNeverOverwritesItsConfiguration() {
+        MivonsShownAfterSteps();
+        const QString config = Path("cfg.txt");
+        WriteConfig(config, 5);
+        const QByteArray record = FileBytes(config);
+        Sim.ConfigName = QFile::encodeName(config).toStdString();
+        TypeIntoMemo(" note");
+        prompts_->confirmAnswers << true;
+        form_->CommentExit();
+        QCOMPARE(prompts_->errors.size(), 1);
+        QVERIFY2(prompts_->errors.first().contains(config), qPrintable(prompts_->errors.first()));
+        QCOMPARE(FileBytes(config), record);
+        QVERIFY(form_->CommentChanged);
+        form_->CommentExit();
+        QCOMPARE(prompts_->confirmations.size(), 2);
+        QCOMPARE(FileBytes(config), record);
+    }
+
+    // Open asks about an unsaved note once the file is chosen, so that Yes saves it under the
+    // configuration it was written for.
+    void openAsksAboutAnUnsavedNote_data() {
+        QTest::addColumn<QString>("answer");  // "" nothing unsaved, "cancel" the open dialog is cancelled
+        QTest::addColumn<bool>("nextHasCommentary");
+        QTest::newRow("Yes, next has a commentary") << "yes" << true;
+        QTest::newRow("Yes, next has none") << "yes" << false;
+        QTest::newRow("No, next has a commentary") << "no" << true;
+        QTest::newRow("No, next has none") << "no" << false;
+        QTest::newRow("nothing unsaved") << "" << true;
+        QTest::newRow("open dialog cancelled") << "cancel" << true;
+    }
+    void openAsksAboutAnUnsavedNote() {
+        QFETCH(QString, answer);
+        QFETCH(bool, nextHasCommentary);
+        WriteConfig(Path("a.miv"), 1);
+        WriteBytes(Path("a.txt"), "note of a");
+        WriteConfig(Path("b.miv"), 2);
+        if (nextHasCommentary) WriteBytes(Path("b.txt"), "note of b");
+        prompts_->openAnswers << Path("a.miv");
+        form_->Open1Click();
+        QCOMPARE(form_->Comment->toPlainText(), QString("note of a"));
+        if (!answer.isEmpty()) TypeIntoMemo(", typed");
+        const QString note = form_->Comment->toPlainText();
+        if (answer != "cancel") prompts_->openAnswers << Path("b.miv");
+        prompts_->confirmAnswers << (answer == "yes");
+
+        form_->Open1Click();
+
+        const bool asked = answer == "yes" || answer == "no";
+        QCOMPARE(prompts_->confirmations,
+                 asked ? QStringList{"Confirm|The text was changed. Save now?"} : QStringList{});
+        QVERIFY(prompts_->errors.isEmpty());
+        QCOMPARE(FileBytes(Path("a.txt")), answer == "yes" ? note.toUtf8() : QByteArray("note of a"));
+        QVERIFY(!QFile::exists(Path("b.txt")) || nextHasCommentary);
+        if (answer == "cancel") {
+            QCOMPARE(QString::fromStdString(Sim.ConfigName), Path("a.miv"));
+            return;
+        }
+        QCOMPARE(QString::fromStdString(Sim.ConfigName), Path("b.miv"));
+        QCOMPARE(form_->Comment->toPlainText(), nextHasCommentary ? QString("note of b") : note);
+    }
+
+    // A failed save of the note stops the Open: the note and the configuration stay.
+    void openKeepsTheNoteWhenItCannotBeSaved() {
+        WriteConfig(Path("a.miv"), 1);
+        WriteConfig(Path("b.miv"), 2);
+        WriteBytes(Path("b.txt"), "note of b");
+        prompts_->openAnswers << Path("a.miv");
+        form_->Open1Click();
+        QVERIFY(QDir().mkdir(Path("a.txt")));  // a folder where the commentary would go
+        TypeIntoMemo(" typed");
+        const QString note = form_->Comment->toPlainText();
+        prompts_->openAnswers << Path("b.miv");
+        prompts_->confirmAnswers << true;
+        form_->Open1Click();
+        QCOMPARE(prompts_->errors.size(), 1);
+        QCOMPARE(form_->Comment->toPlainText(), note);
+        QCOMPARE(QString::fromStdString(Sim.ConfigName), Path("a.miv"));
+        QVERIFY(SameBits(Sim.A[1], 2));  // still the configuration of a.miv
+    }
+
+    void closeAsksAboutAnUnsavedNote_data() {
+        QTest::addColumn<QString>("memo");   // "typed" or "as loaded"
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("nothing unsaved") << "as loaded" << "" << false << true;
+        QTest::newRow("No") << "typed" << "no" << false << true;
+        QTest::newRow("Yes") << "typed" << "yes" << false << true;
+        QTest::newRow("Yes, the save fails") << "typed" << "yes" << true << false;
+    }
+    void closeAsksAboutAnUnsavedNote() {
+        QFETCH(QString, memo);
+        QFETCH(QString, answer);
+        QFETCH(bool, saveFails);
+        QFETCH(bool, closed);
+        WriteConfig(Path("a.miv"), 1);
+        WriteBytes(Path("a.txt"), "note of a");
+        prompts_->openAnswers << Path("a.miv");
+        form_->Open1Click();
+        form_->show();
+        if (memo == "typed") TypeIntoMemo(" typed");
+        if (saveFails) {
+            QVERIFY(QFile::remove(Path("a.txt")));
+            QVERIFY(QDir().mkdir(Path("a.txt")));
+        }
+        const QString note = form_->Comment->toPlainText();
+        prompts_->confirmAnswers << (answer == "yes");
+
+        QCOMPARE(form_->close(), closed);
+
+        QCOMPARE(form_->isVisible(), !closed);
+        QCOMPARE(prompts_->confirmations.size(), answer.isEmpty() ? 0 : 1);
+        QCOMPARE(prompts_->errors.size(), saveFails ? 1 : 0);
+        QCOMPARE(form_->Comment->toPlainText(), note);
+        if (!saveFails)
+            QCOMPARE(FileBytes(Path("a.txt")), answer == "yes" ? note.toUtf8() : QByteArray("note of a"));
+    }
+
+    // Older commentaries are in a Windows code page: shown as text, saved back in the same page.
+    void commentaryKeepsItsCodePage_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("Windows-1251") << QByteArray::fromHex("c4e00d0ac4e0") << QString::fromUtf8("Да\nДа")
+                                      << QString::fromUtf8("!") << QByteArray::fromHex("c4e00d0ac4e021");
+        QTest::newRow("Windows-1250") << QByteArray::fromHex("a3f3649f0d0a")
+                                      << QString::fromUtf8("Łódź\n") << QString::fromUtf8("ż")
+                                      << QByteArray::fromHex("a3f3649f0d0abf");
+        QTest::newRow("Windows-1251, then a letter it cannot hold")
+            << QByteArray::fromHex("c4e0") << QString::fromUtf8("Да") << QString::fromUtf8("ż")
+            << QString::fromUtf8("Даż").toUtf8();
+    }
+    void commentaryKeepsItsCodePage() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, saved);
+        WriteConfig(Path("old.miv"), 1);
+        WriteBytes(Path("old.txt"), file);
+        prompts_->openAnswers << Path("old.miv");
+        form_->Open1Click();
+        QCOMPARE(form_->Comment->toPlainText(), shown);
+        TypeIntoMemo(typed);
+        prompts_->confirmAnswers << true;
+        form_->CommentExit();
+        QVERIFY(prompts_->errors.isEmpty());
+        QCOMPARE(FileBytes(Path("old.txt")), saved);
+    }
+
+    // Commands that leave the mivons to be shown ask for a repaint, which comes at once: the
+    // spiral does not stay on screen.
+    void picturePaintedAfterCommandsThatDrawNothing_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Mivons, no start file") << "mivons none";
+        QTest::newRow("Mivons, missing configuration") << "mivons missing";
+        QTest::newRow("Mivons, short configuration") << "mivons short";
+        QTest::newRow("Open, short file") << "open short";
+        QTest::newRow("Open, missing file") << "open missing";
+    }
+    void picturePaintedAfterCommandsThatDrawNothing() {
+        QFETCH(QString, command);
+        MivonsShownAfterSteps();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        form_->Spiral1Click();
+        QCoreApplication::processEvents();
+        const QImage spiral = form_->Image().copy();
+        WriteBytes(Path("short.miv"), QByteArray(100, '\0'));
+        if (command == "mivons none") QVERIFY(QFile::remove(startFile_));
+        if (command == "mivons missing") WriteBytes(startFile_, QFile::encodeName(Path("missing.miv")));
+        if (command == "mivons short") WriteBytes(startFile_, QFile::encodeName(Path("short.miv")));
+        if (command.startsWith("mivons")) {
+            form_->Mivons1Click();
+        } else {
+            prompts_->openAnswers << Path(command.endsWith("short") ? "short.miv" : "missing.miv");
+            form_->Open1Click();
+        }
+        QVERIFY(!Sim.SpiralMode);
+        QCoreApplication::processEvents();
+        const QImage painted = form_->Image().copy();
+        QVERIFY(painted != spiral);
+        form_->DrawMivonsNow();
+        QCOMPARE(painted, form_->Image());
     }
 };
 
