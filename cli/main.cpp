@@ -1,7 +1,6 @@
 // kinetarium-cli: long runs without drawing, for scripts and parameter sweeps. It runs the same
 // library as the window, so a run gives the same bits in both.
 
-#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/ArgumentChecks.h"
 #include "cli/Commands.h"
 #include "cli/FigureArguments.h"
 
@@ -22,26 +22,6 @@ const std::map<std::string, LawKind> LawNames = {
     {"e", LawKind::EGravons},   {"p", LawKind::PGravons},       {"se", LawKind::SEGravons},
     {"sp", LawKind::SPGravons}, {"zero", LawKind::AcceleratZero},
 };
-
-// Counts are decimal digits only: "1.5", "0x10" or " 5" are mistakes, not numbers to guess at.
-CLI::Validator WholeNumber(int lowest, int highest) {
-    const std::string expected =
-        "expected a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
-    return CLI::Validator(
-        [=](std::string& text) -> std::string {
-            long long value = 0;
-            const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (!digitsOnly || error != std::errc{} || value < lowest || value > highest)
-                return expected + ", not '" + text + "'";
-            return {};
-        },
-        "INT " + std::to_string(lowest) + ".." + std::to_string(highest));
-}
-
-const CLI::Validator NonEmptyName(
-    [](std::string& text) { return text.empty() ? std::string("expected a file name, not an empty text") : std::string(); },
-    "");
 
 }  // namespace
 
@@ -75,12 +55,12 @@ int main(int argc, char** argv) {
                                  ->check(CLI::IsMember({"on", "off"}));
     runCommand->add_option("-o,--output", run.output, "where to write the final configuration (.miv)")
         ->required()
-        ->check(NonEmptyName);
+        ->check(NonEmptyName());
     CLI::Option* trajectoryOption =
         runCommand
             ->add_option("--trajectory", run.trajectory,
                          "also write an extended-XYZ trajectory (.xyz) to this file, FIFO or device; - for standard output")
-            ->check(NonEmptyName);
+            ->check(NonEmptyName());
     runCommand->add_option("--every", run.every, "one trajectory frame every K steps (default 1)")
         ->check(WholeNumber(1, INT_MAX))
         ->needs(trajectoryOption);
@@ -90,19 +70,19 @@ int main(int argc, char** argv) {
     CLI::App* exportCommand = app.add_subcommand("export", "Convert a configuration to JSON, losing no bit.");
     exportCommand->add_option("FILE", exportFile, "configuration file (.miv)")->required();
     exportCommand->add_option("-o,--output", exportOutput, "JSON file to write (default: standard output)")
-        ->check(NonEmptyName);
+        ->check(NonEmptyName());
 
     std::string importFile, importOutput;
     CLI::App* importCommand = app.add_subcommand("import", "Convert JSON written by export back to a configuration.");
     importCommand->add_option("IN", importFile, "JSON file")->required();
     importCommand->add_option("-o,--output", importOutput, "configuration file to write (.miv)")
         ->required()
-        ->check(NonEmptyName);
+        ->check(NonEmptyName());
 
     std::string newFile;
     CLI::App* newCommand =
         app.add_subcommand("new", "Write a figure, by default the easy square (four mivons at rest).");
-    newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required()->check(NonEmptyName);
+    newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required()->check(NonEmptyName());
     const FigureArguments newFigure(*newCommand);
 
     try {
