@@ -78,6 +78,10 @@ std::string ReadFile(const fs::path& path);
 // Arguments with "@x" standing for the path of x in the folder.
 std::vector<std::string> Expand(const std::vector<std::string>& args, const TempFolder& folder);
 
+// A folder that anybody may read and enter, but nobody may add a file to.
+inline constexpr fs::perms ReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+
 // A step count that no test waits for: a run that should not start, or that a test stops.
 inline const std::string EndlessSteps = "2000000000";
 void WriteFile(const fs::path& path, const std::string& bytes);

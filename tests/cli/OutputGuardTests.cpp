@@ -26,8 +26,7 @@ void PrepareFolder(const TempFolder& f) {
     fs::create_directory(f.Path("ro"));
     WriteFile(f.Path("ro/old.miv"), "keep me");
     fs::permissions(f.Path("ro/old.miv"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(f.Path("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(f.Path("ro"), ReadOnlyFolder);
     ASSERT_EQ(mkfifo(f.Path("pipe").c_str(), 0666), 0);
 }
 
@@ -175,3 +174,40 @@ TEST(ConversionOverItsInput, IsAUsageErrorAndTheInputStays) {
     EXPECT_EQ(ReadFile(f.Path("in.miv")), miv);
     EXPECT_EQ(ReadFile(f.Path("in.json")), json);
 }
+
+namespace {
+
+struct InPlaceCase {
+    const char* name;
+    fs::perms folder;  // of the folder that holds the result, a file anybody may write
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+}  // namespace
+
+// The checks before the run agree with the writer: a file that may be written but not replaced
+// passes them and is rewritten where it is.
+TEST_P(ResultInPlace, WhenNoNewFileMayReplaceIt) {
+    TempFolder f;
+    f.ShareWithEveryone();
+    ThreeMivons().Save(f.Path("in.miv"));
+    fs::create_directory(f.Path("held"));
+    WriteFile(f.Path("held/out.miv"), "old result");
+    fs::permissions(f.Path("held/out.miv"), fs::perms::all);
+    fs::permissions(f.Path("held"), GetParam().folder);
+
+    const Outcome outcome = RunCli(Expand({"run", "@in.miv", "--law", "e", "--steps", "3", "-o", "@held/out.miv"}, f),
+                                   f, {true, {}});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(RawRecord(ReadFile(f.Path("held/out.miv"))).Bytes(), RunInLibrary(ThreeMivons(), LawKind::EGravons, 3).bytes);
+    EXPECT_EQ(NamesIn(f.Path("held")), std::vector<std::string>{"out.miv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ResultInPlace,
+    ::testing::Values(InPlaceCase{"ReadOnly", ReadOnlyFolder},
+                      InPlaceCase{"StickyOfAnotherUser", fs::perms::all | fs::perms::sticky_bit}),
+    [](const auto& info) { return std::string(info.param.name); });

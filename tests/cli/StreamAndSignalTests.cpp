@@ -149,9 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::create_directory(f.Path("ro"));
                        WriteFile(f.Path("ro/run.xyz"), "old frames\n");
                        fs::permissions(f.Path("ro/run.xyz"), fs::perms::all);
-                       fs::permissions(f.Path("ro"), fs::perms::owner_read | fs::perms::owner_exec |
-                                                         fs::perms::group_read | fs::perms::group_exec |
-                                                         fs::perms::others_read | fs::perms::others_exec);
+                       fs::permissions(f.Path("ro"), ReadOnlyFolder);
                        return f.Path("ro/run.xyz").string();
                    },
                    "ro/run.xyz",
