@@ -52,7 +52,7 @@ bench: build
 # The whole project in its own folder, every test run there. Only leaks inside system libraries
 # are suppressed (tests/sanitizers/lsan.supp).
 sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINETARIUM_BENCHMARKS=OFF \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 	cmake --build $(SANITIZE_DIR)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
@@ -65,7 +65,7 @@ sanitize: deps
 # $(FUZZ_DIR)/corpus; an input that breaks a promise is kept in $(FUZZ_DIR)/findings and fails the make.
 fuzz: fuzz-deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-	  -DKINETARIUM_FUZZ=ON
+	  -DKINETARIUM_FUZZ=ON -DKINETARIUM_BENCHMARKS=OFF
 	cmake --build $(FUZZ_DIR) --target $(addprefix fuzz-,$(FUZZ_TARGETS))
 	@failed=""; \
 	for t in $(FUZZ_TARGETS); do \
