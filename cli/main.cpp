@@ -93,27 +93,28 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
 
+    // A command that finds a wrong use itself says so and returns ExitUsage; the hint follows.
+    const auto withHint = [](int result) {
+        if (result == ExitUsage) std::fprintf(stderr, "%s\n", UsageHint);
+        return result;
+    };
     if (show->parsed()) return ShowCommand(showFile);
     if (runCommand->parsed()) {
         run.law = LawNames.at(lawName);
         if (dtOption->count() > 0) run.dt = dtText;
         if (annDistanceOption->count() > 0) run.annDistance = annDistanceText;
         if (annOption->count() > 0) run.annOn = annSwitch == "on";
-        const int result = RunCommand(run);
-        if (result == ExitUsage) std::fprintf(stderr, "%s\n", UsageHint);
-        return result;
+        return withHint(RunCommand(run));
     }
-    if (exportCommand->parsed()) return ExportCommand(exportFile, exportOutput);
-    if (importCommand->parsed()) return ImportCommand(importFile, importOutput);
+    if (exportCommand->parsed()) return withHint(ExportCommand(exportFile, exportOutput));
+    if (importCommand->parsed()) return withHint(ImportCommand(importFile, importOutput));
     if (newCommand->parsed()) {
         FigureOptions figure;
         if (const auto problem = newFigure.Read(figure)) {
             std::fprintf(stderr, "kinetarium-cli: %s\n%s\n", problem->c_str(), UsageHint);
             return ExitUsage;
         }
-        const int result = NewCommand(newFile, figure);
-        if (result == ExitUsage) std::fprintf(stderr, "%s\n", UsageHint);
-        return result;
+        return withHint(NewCommand(newFile, figure));
     }
     std::fprintf(stderr, "%s\n", UsageHint);
     return ExitUsage;

@@ -170,6 +170,7 @@ TEST(ConversionOverItsInput, IsAUsageErrorAndTheInputStays) {
         const Outcome outcome = RunCli(Expand(args, f), f);
         EXPECT_EQ(outcome.exitCode, 2) << args[0];
         EXPECT_NE(outcome.err.find("is the input file"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("usage: kinetarium-cli"), std::string::npos) << outcome.err;
     }
     EXPECT_EQ(ReadFile(f.Path("in.miv")), miv);
     EXPECT_EQ(ReadFile(f.Path("in.json")), json);
