@@ -198,6 +198,46 @@ FileStatus OpenTrajectory(const RunOptions& options, const OutputTarget& target,
     });
 }
 
+// Writes what the run reached: the trajectory's last frames, then OUT, and then the trajectory
+// takes its place. A trajectory whose reader has gone has nothing left to write.
+int SaveRun(const RunOptions& options, SimState& sim, TrajectoryWriter* frames, const FileStatus& trajectoryStatus) {
+    const bool writeFrames = frames != nullptr && !frames->ReaderGone();
+    if (writeFrames) {
+        FileStatus completed = trajectoryStatus;
+        if (completed.Ok()) completed = frames->Complete();
+        if (!completed.Ok()) return FileFailure(options.trajectory, completed);
+    } else if (frames != nullptr) {
+        frames->Discard();
+    }
+    const FileStatus written = WriteConfigFile(sim, options.output);
+    if (!written.Ok()) return FileFailure(options.output, written);
+    if (writeFrames) {
+        const FileStatus committed = frames->Commit();
+        if (!committed.Ok()) return FileFailure(options.trajectory, committed);
+    }
+    return ExitOk;
+}
+
+// Says on one line how a run that was saved came to an end, and gives its exit code.
+int ReportRunEnd(const RunOptions& options, const SimState& sim, const std::optional<StepFault>& fault,
+                 bool readerGone) {
+    const std::string step = std::to_string(sim.StepCount);
+    const std::string reached = "; '" + options.output + "' holds the state ";
+    if (fault) {
+        Complain(fault->Message() + reached + "after step " + step);
+        return ExitStepRefused;
+    }
+    if (readerGone) {
+        Complain("the trajectory's reader has gone after step " + step + reached + "reached");
+        return ExitBrokenPipe;
+    }
+    if (StopSignal != 0) {
+        Complain("interrupted after step " + step + " (" + SignalName(StopSignal) + ")" + reached + "reached");
+        return ExitSignalBase + StopSignal;
+    }
+    return ExitOk;
+}
+
 }  // namespace
 
 int ShowCommand(const std::string& path) {
@@ -253,8 +293,8 @@ int RunCommand(const RunOptions& options) {
             frames = &trajectory;
             opened = trajectory.WriteFrame(*sim, 0);
         }
-        // A stop signal while waiting for a FIFO's reader, or a reader gone at once, ends the run
-        // before its first step; anything else is a file error.
+        // A stop signal while waiting for a FIFO's reader leaves the run without frames, a reader
+        // gone at once leaves it without steps; anything else is a file error.
         if (!opened.Ok() && StopSignal == 0 && !trajectory.ReaderGone())
             return FileFailure(options.trajectory, opened);
     }
@@ -271,35 +311,8 @@ int RunCommand(const RunOptions& options) {
     progress.Finish();
 
     const bool readerGone = frames != nullptr && trajectory.ReaderGone();
-    if (frames != nullptr && !readerGone) {
-        FileStatus completed = hooks.trajectoryStatus;
-        if (completed.Ok()) completed = trajectory.Complete();
-        if (!completed.Ok()) return FileFailure(options.trajectory, completed);
-    }
-    if (readerGone) trajectory.Discard();
-    const FileStatus written = WriteConfigFile(*sim, options.output);
-    if (!written.Ok()) return FileFailure(options.output, written);
-    if (frames != nullptr && !readerGone) {
-        const FileStatus committed = trajectory.Commit();
-        if (!committed.Ok()) return FileFailure(options.trajectory, committed);
-    }
-
-    const std::string reached = "; '" + options.output + "' holds the state ";
-    if (fault) {
-        Complain(fault->Message() + reached + "after step " + std::to_string(sim->StepCount));
-        return ExitStepRefused;
-    }
-    if (readerGone) {
-        Complain("the trajectory's reader has gone after step " + std::to_string(sim->StepCount) + reached +
-                 "reached");
-        return ExitBrokenPipe;
-    }
-    if (StopSignal != 0) {
-        Complain("interrupted after step " + std::to_string(sim->StepCount) + " (" + SignalName(StopSignal) + ")" +
-                 reached + "reached");
-        return ExitSignalBase + StopSignal;
-    }
-    return ExitOk;
+    if (const int result = SaveRun(options, *sim, frames, hooks.trajectoryStatus)) return result;
+    return ReportRunEnd(options, *sim, fault, readerGone);
 }
 
 int ExportCommand(const std::string& path, const std::string& output) {
