@@ -50,9 +50,11 @@ bench: build
 	./$(BUILD_DIR)/bench/kinetarium-bench && QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/kinetarium-window-bench
 
 # The whole project in its own folder, every test run there. Only leaks inside system libraries
-# are suppressed (tests/sanitizers/lsan.supp).
+# are suppressed (tests/sanitizers/lsan.supp). -O1 with line tables only: it compiles in half
+# the time of -O2 -g, and the reports still name file and line.
 sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINETARIUM_BENCHMARKS=OFF \
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 	cmake --build $(SANITIZE_DIR)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
@@ -65,7 +67,7 @@ sanitize: deps
 # $(FUZZ_DIR)/corpus; an input that breaks a promise is kept in $(FUZZ_DIR)/findings and fails the make.
 fuzz: fuzz-deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-	  -DKINETARIUM_FUZZ=ON -DKINETARIUM_BENCHMARKS=OFF
+	  -DKINETARIUM_FUZZ=ON
 	cmake --build $(FUZZ_DIR) --target $(addprefix fuzz-,$(FUZZ_TARGETS))
 	@failed=""; \
 	for t in $(FUZZ_TARGETS); do \
