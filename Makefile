@@ -1,19 +1,26 @@
 # make run   builds and starts the program; make test builds and runs every test.
 # Both install the Debian packages that are missing first (as root, or through sudo).
+# make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals.
+# make package       builds kinetarium_<version>_amd64.deb here; make check-package also checks it.
 # make sanitize runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
 # make fuzz runs each fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer).
 
-PACKAGES := g++ make cmake ninja-build qt6-base-dev fonts-dejavu-core libgtest-dev libbenchmark-dev \
-            libcli11-dev nlohmann-json3-dev
+# The captions' font package is named once, in CMakeLists.txt.
+FONT_PACKAGE := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGE \(.*\))$$/\1/p' CMakeLists.txt)
+PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools $(FONT_PACKAGE) libgtest-dev libbenchmark-dev \
+            libcli11-dev nlohmann-json3-dev \
+            librsvg2-bin help2man desktop-file-utils appstream shared-mime-info file dpkg-dev lintian
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 BUILD_DIR := build
+PACKAGE_BUILD_DIR := build-package
 SANITIZE_DIR := build-sanitize
 FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := record number-text key-filter json-import trajectory
+PREFIX := /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps fuzz-deps configure build run test bench sanitize fuzz clean
+.PHONY: all deps fuzz-deps configure build run test bench install package check-package sanitize fuzz clean
 
 all: build
 
@@ -28,6 +35,7 @@ define install-missing
 endef
 
 deps:
+	@[ -n "$(FONT_PACKAGE)" ] || { echo "no font package named in CMakeLists.txt" >&2; exit 1; }
 	$(call install-missing,$(PACKAGES))
 
 # Only the fuzz targets need clang; make test does not pull it in.
@@ -35,7 +43,7 @@ fuzz-deps: deps
 	$(call install-missing,$(FUZZ_PACKAGES))
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
 build: configure
 	cmake --build $(BUILD_DIR)
@@ -48,6 +56,23 @@ test: build
 
 bench: build
 	./$(BUILD_DIR)/bench/kinetarium-bench && QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/kinetarium-window-bench
+
+# The help window looks for its pages where PREFIX puts them, so the build follows PREFIX.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
+
+# The package is built apart, for /usr, without the tests, and hardened as Debian builds its programs.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DKINETARIUM_TESTS=OFF -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+	      -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now"
+	cmake --build $(PACKAGE_BUILD_DIR)
+	rm -f $(PACKAGE_BUILD_DIR)/kinetarium_*.deb
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+	cp $(PACKAGE_BUILD_DIR)/kinetarium_*.deb .
+
+check-package: package
+	bash tests/install/check-package.sh $(PACKAGE_BUILD_DIR) .
 
 # The whole project in its own folder, every test run there. Only leaks inside system libraries
 # are suppressed (tests/sanitizers/lsan.supp). -O1 with line tables only: it compiles in half
@@ -84,4 +109,4 @@ fuzz: fuzz-deps
 	if [ -n "$$failed" ]; then echo "fuzz findings in:$$failed (see $(FUZZ_DIR)/findings)"; exit 1; fi
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb

@@ -1,20 +1,113 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include "BuildInfo.h"
 #include "ui/AboutBox.h"
 #include "ui/EditDlg.h"
+#include "ui/KinetariumIcon.h"
 #include "ui/MainForm.h"
 #include "ui/Prompts.h"
 
+namespace {
+
+// Exit codes of the program.
+constexpr int ExitOk = 0;
+constexpr int ExitUsage = 2;
+
+// Read by help2man for the manual page: its headings become the page's sections.
+std::string HelpText() {
+    return std::string(
+               "Usage: kinetarium [FILE.miv]\n"
+               "  or:  kinetarium --help | --version\n"
+               "Experiment with a toy model of up to 48 interacting point particles, the mivons,\n"
+               "in a rotatable three-dimensional view. The batch tool kinetarium-cli runs\n"
+               "configurations without a window.\n"
+               "\n"
+               "Without FILE.miv the program reopens the configuration that its start file names,\n"
+               "or shows the spiral image when there is none. With FILE.miv it starts with that\n"
+               "configuration as if the start file named it; the start file itself is left as it\n"
+               "is until a file command (Open, or a save under a new name) records another one.\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help     print this help and exit\n"
+               "      --version  print the version and exit\n"
+               "\n"
+               "The standard Qt options, such as -platform NAME or -style NAME, are accepted too.\n"
+               "\n"
+               "Files:\n"
+               "  ~/.config/The Kinetarium/Start.048\n"
+               "                      the start file: the path of the configuration to reopen\n"
+               "  NAME.txt            the commentary of the configuration NAME.miv, beside it\n"
+               "  ") +
+           KinetariumHelpFolder +
+           "\n"
+           "                      the help pages\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the window was closed\n"
+           "  2  wrong use: an unknown option, an empty file name, or more than one file named\n";
+}
+
+const char* const UsageHint = "usage: kinetarium [FILE.miv] (kinetarium --help for details)";
+
+// --help and --version are answered before anything of Qt starts, so that they need no display.
+// Returns the exit code, or -1 when the program is to start.
+int AnswerInformationOptions(int argc, char* argv[]) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(HelpText().c_str(), stdout);
+            return ExitOk;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kinetarium (The Kinetarium) %s\n", KinetariumVersion);
+            return ExitOk;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    if (const int answered = AnswerInformationOptions(argc, argv); answered >= 0) return answered;
+
+    QApplication app(argc, argv);  // takes Qt's own options out of argv
     QApplication::setApplicationName(QStringLiteral("The Kinetarium"));
+    QApplication::setDesktopFileName(QString::fromUtf8(KinetariumAppId));
+    QApplication::setWindowIcon(KinetariumIcon());
+
+    QString namedConfiguration;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (!optionsEnded && argument == QStringLiteral("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument.startsWith('-')) {
+            std::fprintf(stderr, "kinetarium: unknown option '%s'\n%s\n", argv[i], UsageHint);
+            return ExitUsage;
+        } else if (argument.isEmpty()) {
+            std::fprintf(stderr, "kinetarium: the file name is empty\n%s\n", UsageHint);
+            return ExitUsage;
+        } else if (!namedConfiguration.isEmpty()) {
+            std::fprintf(stderr, "kinetarium: only one configuration file can be named\n%s\n", UsageHint);
+            return ExitUsage;
+        } else {
+            // Absolute, as the file dialogs give it: the name may go into the start file later.
+            namedConfiguration = QFileInfo(QFile::decodeName(argv[i])).absoluteFilePath();
+        }
+    }
 
     QtPrompts prompts;
     // The start file lives in the program's own folder of the user's configuration directory.
     const QString startFile =
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Start.048");
-    TMainForm mainForm(prompts, startFile);
+    TMainForm mainForm(prompts, startFile, namedConfiguration);
     TEditDlg editDlg(prompts, startFile, &mainForm);
     TAboutBox aboutBox(&mainForm);
     mainForm.AttachDialogs(&editDlg, &aboutBox);

@@ -1,6 +1,7 @@
 // kinetarium-cli: long runs without drawing, for scripts and parameter sweeps. It runs the same
 // library as the window, so a run gives the same bits in both.
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "BuildInfo.h"
 #include "cli/ArgumentChecks.h"
 #include "cli/Commands.h"
 #include "cli/FigureArguments.h"
@@ -17,6 +19,33 @@ namespace {
 
 const char* const UsageHint =
     "usage: kinetarium-cli show|run|export|import|new ARGS... (kinetarium-cli COMMAND --help for details)";
+
+// Shown after the help; help2man makes it a section of the manual page.
+std::string ExitStatusText() {
+    const auto row = [](const std::string& codes, const char* meaning) {
+        std::string text = "  " + codes;
+        text.resize(std::max<std::size_t>(text.size() + 1, 7), ' ');
+        return text + meaning + "\n";
+    };
+    const auto code = [](int exitCode) { return std::to_string(exitCode); };
+    return "Exit status:\n" + row(code(ExitOk), "done") +
+           row(code(ExitFileError),
+               "a file could not be read or written, or an imported JSON file is not valid;\n"
+               "       no output file was written or changed") +
+           row(code(ExitUsage),
+               "wrong use: an unknown command, law or option, a missing step count or one\n"
+               "       that is not a whole number, a number that cannot be read, an empty file\n"
+               "       name, a trajectory over IN or OUT") +
+           row(code(ExitStepRefused),
+               "the run stopped because a step would have made a value infinite or not a\n"
+               "       number; OUT holds the last good state") +
+           row(code(ExitSignalBase + SIGHUP) + ", " + code(ExitSignalBase + SIGINT) + ", " +
+                   code(ExitSignalBase + SIGTERM),
+               "stopped by SIGHUP, SIGINT (Ctrl+C) or SIGTERM; OUT holds the state reached\n"
+               "       and the trajectory the whole frames up to it") +
+           row(code(ExitBrokenPipe), "the reader of standard output or of the trajectory went away; OUT holds\n"
+                                     "       the state reached");
+}
 
 const std::map<std::string, LawKind> LawNames = {
     {"e", LawKind::EGravons},   {"p", LawKind::PGravons},       {"se", LawKind::SEGravons},
@@ -32,6 +61,9 @@ int main(int argc, char** argv) {
                  "kinetarium-cli"};
     app.require_subcommand(1);
     app.fallthrough(false);
+    app.set_version_flag("--version", std::string("kinetarium-cli (The Kinetarium) ") + KinetariumVersion,
+                         "Print the version and exit");
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
 
     std::string showFile;
     CLI::App* show = app.add_subcommand("show", "Print a configuration as tab-separated text.");
@@ -85,10 +117,12 @@ int main(int argc, char** argv) {
     newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required()->check(NonEmptyName());
     const FigureArguments newFigure(*newCommand);
 
+    app.footer(ExitStatusText());
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) return app.exit(error);  // --help
+        if (error.get_exit_code() == 0) return app.exit(error);  // --help, --help-all, --version
         std::fprintf(stderr, "kinetarium-cli: %s\n%s\n", error.what(), UsageHint);
         return ExitUsage;
     }

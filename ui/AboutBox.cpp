@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include <QFontMetrics>
-#include <QFrame>
-#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QPushButton>
+
+#include "ui/FormFonts.h"
+
+#include "ui/KinetariumIcon.h"
 
 namespace {
 
@@ -32,54 +33,21 @@ QPixmap MivonPicture(int size, const QColor& background) {
 }  // namespace
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
-    setObjectName("AboutBox");
-    setWindowTitle("About");
-    setFixedSize(343, 222);
-    QFont base = font();
-    base.setPixelSize(11);
-    setFont(base);
-
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName("Panel1");
-    Panel1->setGeometry(8, 8, 329, 169);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setLineWidth(2);
-
-    Image1 = new QLabel(Panel1);
-    Image1->setObjectName("Image1");
-    Image1->setGeometry(16, 16, 33, 33);
+    setupUi(this);
+    ApplyFontPixelSizes(*this);
+    // The pictures are drawn here, not stored.
     Image1->setPixmap(MivonPicture(33, Qt::white));
+    ProgramIcon->setPixmap(KinetariumIcon().pixmap(48, 48));
 
-    ProgramIcon = new QLabel(Panel1);
-    ProgramIcon->setObjectName("ProgramIcon");
-    ProgramIcon->setGeometry(280, 16, 33, 33);
-    ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(MivonPicture(64, Qt::black));
-
-    ProductName = new QLabel("The Kinetarium", Panel1);
-    ProductName->setObjectName("ProductName");
-    ProductName->setGeometry(91, 16, 158, 27);
-    QFont serif("MS Serif");
+    // A form names one family; these fall back on a serif face where MS Serif is missing.
+    QFont serif = ProductName->font();
     serif.setStyleHint(QFont::Serif);
     serif.setFamilies({"MS Serif", "Times New Roman", "DejaVu Serif", "serif"});
-    serif.setPixelSize(24);
     ProductName->setFont(serif);
     // Where the serif face at hand is wider than the box, the box grows about its centre.
-    const int nameWidth = std::max(158, QFontMetrics(serif).horizontalAdvance(ProductName->text()) + 4);
-    ProductName->setGeometry(91 + (158 - nameWidth) / 2, 16, nameWidth, 27);
-    ProductName->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    QPalette red = ProductName->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    ProductName->setPalette(red);
-
-    Version = new QLabel("Version 1.1", Panel1);
-    Version->setObjectName("Version");
-    Version->move(136, 48);
+    const QRect nameBox = ProductName->geometry();
+    const int nameWidth = std::max(nameBox.width(), QFontMetrics(serif).horizontalAdvance(ProductName->text()) + 4);
+    ProductName->setGeometry(nameBox.x() + (nameBox.width() - nameWidth) / 2, nameBox.y(), nameWidth, nameBox.height());
+    // The label takes the size of its text in the platform's font.
     Version->adjustSize();
-
-    OKButton = new QPushButton("OK", this);
-    OKButton->setObjectName("OKButton");
-    OKButton->setGeometry(135, 188, 75, 25);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }

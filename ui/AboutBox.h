@@ -2,20 +2,12 @@
 
 #include <QDialog>
 
-class QFrame;
-class QLabel;
-class QPushButton;
+#include "ui_AboutBox.h"
 
-// The about box: the program's name and version. Created once; no handlers of its own.
-class TAboutBox : public QDialog {
+// The about box: the program's name and version. Created once; no handlers of its own. Its
+// controls are those of its form (ui/AboutBox.ui), under their names.
+class TAboutBox : public QDialog, public Ui::AboutBox {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
-
-    QFrame* Panel1;
-    QLabel* Image1;
-    QLabel* ProgramIcon;
-    QLabel* ProductName;
-    QLabel* Version;
-    QPushButton* OKButton;
 };

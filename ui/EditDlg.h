@@ -4,18 +4,15 @@
 #include <QString>
 
 #include "core/Extended.h"
+#include "ui_EditDlg.h"
 
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
 class Prompts;
 
 // The mivon editor: global parameters and the values of every slot of the one simulation state,
 // slot by slot, with a grid of all slots. Created once; keeps its control states between showings.
-class TEditDlg : public QDialog {
+// Its controls are those of its form (ui/EditDlg.ui), under their names; Submit is the default
+// button, so Enter in a value box submits the slot, and OK is default while it has the focus.
+class TEditDlg : public QDialog, public Ui::EditDlg {
     Q_OBJECT
 public:
     TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent = nullptr);
@@ -35,50 +32,6 @@ public:
     // The text of grid cell (column, row), row 0 and column 0 being the fixed headers.
     QString CellText(int column, int row) const;
     bool EditVelocities() const { return editVelocities_; }
-
-    QLabel* LGlob;
-    QLabel* Label16;
-    QLabel* Label15;
-    QLineEdit* EditDT;
-    QLabel* Label17;
-    QLineEdit* EditAnn;
-    QCheckBox* YesAnn;
-    QLabel* PotentialVe;
-    QLabel* PotentialVp;
-    QLabel* PotentialVse;
-    QLabel* PotentialVsp;
-    QLabel* Label14;
-    QLabel* Label18;
-    QLabel* Label13;
-    QLineEdit* EditFileName;
-    QLabel* Label12;
-    QLabel* NumberOfMivon;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLineEdit* EditA;
-    QLabel* Label3;
-    QLineEdit* EditB;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLineEdit* EditX;
-    QLabel* Label6;
-    QLineEdit* EditY;
-    QLabel* Label7;
-    QLineEdit* EditZ;
-    QLabel* Label8;
-    QLabel* Label9;
-    QLineEdit* EditV;
-    QLabel* Label10;
-    QLineEdit* EditU;
-    QLabel* Label11;
-    QLineEdit* EditW;
-    QCheckBox* MivTrue;
-    QPushButton* Submit;
-    QPushButton* Saveas;
-    QTableWidget* MivonsTable;
-    QPushButton* OKBtn;
-    QPushButton* CancelBtn;
-    QFrame* Bevel1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

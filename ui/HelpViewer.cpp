@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "BuildInfo.h"
+
 HelpViewer::HelpViewer(QWidget* parent) : QDialog(parent) {
     setObjectName("HelpViewer");
     setModal(false);
@@ -23,10 +25,15 @@ HelpViewer::HelpViewer(QWidget* parent) : QDialog(parent) {
 }
 
 QStringList HelpViewer::HelpFolders() {
+    // Beside the program in its build folder; then the installed folder, first as seen from the
+    // program itself (an install under DESTDIR or a moved tree), then where it was installed;
+    // then the help folders of the user's and the system's data folders.
     const QString programFolder = QCoreApplication::applicationDirPath();
-    QStringList folders{programFolder + "/help", programFolder};
-    for (const QString& dataFolder : QStandardPaths::standardLocations(QStandardPaths::AppDataLocation))
-        folders << dataFolder + "/help";
+    QStringList folders{programFolder + "/help", programFolder,
+                        QDir::cleanPath(programFolder + "/" + KinetariumHelpFolderFromProgram),
+                        QString::fromUtf8(KinetariumHelpFolder)};
+    for (const QString& dataFolder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << dataFolder + "/kinetarium/help";
     folders.removeDuplicates();
     return folders;
 }

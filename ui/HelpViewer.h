@@ -7,7 +7,7 @@
 class QTextBrowser;
 
 // The program's own help window. A help file keeps its old name ("Tvelmoru.hlp"); the page shown is
-// the .html of the same base name, looked for beside the program and in its installed data folder.
+// the .html of the same base name, looked for beside the program and in its installed help folder.
 // It is not modal: the program goes on while it is open.
 class HelpViewer : public QDialog {
     Q_OBJECT

@@ -46,11 +46,12 @@ private:
 };
 
 // The listing grid: the model's headers as its fixed row and column, and the corner cell painted
-// with the model's top-left text.
+// with the model's top-left text. The window's form gives it its settings and default sizes.
 class ListingGrid : public QTableView {
     Q_OBJECT
 public:
     explicit ListingGrid(QWidget* parent = nullptr);
+    // Every column, the fixed one too, gets this width.
     void SetColumnWidth(int width);
     // Repaints the top-left cell after the model's headers changed.
     void RefreshCorner();

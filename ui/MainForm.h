@@ -2,82 +2,34 @@
 
 #include <string>
 
-#include <QColor>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
-#include <QWidget>
 
 #include "core/Extended.h"
 #include "core/Laws.h"
 #include "ui/CommentaryText.h"
 #include "ui/ImageCanvas.h"
+#include "ui_MainForm.h"
 #include "view/SceneDrawing.h"
 #include "view/ViewCommands.h"
 
-class QAction;
-class QCheckBox;
 class QDialog;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QSlider;
-class QTabWidget;
-class QTableView;
 class QTimer;
 
 class ListingModel;
 class Prompts;
 class TGenerateFigureDlg;
 
-// A round lamp painted in one colour.
-class Lamp : public QWidget {
-    Q_OBJECT
-    Q_PROPERTY(QColor color READ Color WRITE SetColor)
-public:
-    explicit Lamp(QWidget* parent = nullptr);
-    QColor Color() const { return color_; }
-    void SetColor(const QColor& color);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor color_;
-};
-
-class TMainForm;
-
-// The drawing area: shows the window's image and passes mouse presses and releases on.
-class PictureWidget : public QWidget {
+// The main window. Handlers work on the process-wide Sim and View. Its controls, menus and their
+// actions are those of its form (ui/MainForm.ui), under their names.
+class TMainForm : public QMainWindow, public Ui::MainForm {
     Q_OBJECT
 public:
-    explicit PictureWidget(TMainForm& form, QWidget* parent);
-    // Shows what the program has just drawn, without the paint handler's own drawing.
-    void ShowOwnDrawing();
-    // Asks for the window's own paint handler to draw anew at the next paint, which comes at once.
-    void AskForRepaint();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    TMainForm& form_;
-    bool ownDrawingPending_ = false;
-};
-
-// The main window. Handlers work on the process-wide Sim and View; controls carry their names as
-// object names.
-class TMainForm : public QMainWindow {
-    Q_OBJECT
-public:
-    TMainForm(Prompts& prompts, QString startFilePath, QWidget* parent = nullptr);
+    // A configuration named on the command line is opened at start-up in place of the one the
+    // start file names; the start file itself is neither read nor written then.
+    TMainForm(Prompts& prompts, QString startFilePath, QString namedConfiguration = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The editor dialog and the about box, created after the main window.
@@ -142,69 +94,9 @@ public:
     QDialog* EditDlg = nullptr;
     QDialog* AboutBox = nullptr;
 
-    // Controls.
-    QWidget* Pan = nullptr;
-    QTabWidget* PageControl = nullptr;
-    QWidget* TabSheet1 = nullptr;
-    QWidget* TabSheet2 = nullptr;
-    QTableView* MivonsTable = nullptr;
-    QPlainTextEdit* Comment = nullptr;
-    QLineEdit* FName = nullptr;
-    QWidget* Panel1 = nullptr;
-    QGroupBox* RadioGroup1 = nullptr;
-    QRadioButton* EGravons = nullptr;
-    QRadioButton* PGravons = nullptr;
-    QRadioButton* SEGravons = nullptr;
-    QRadioButton* SPGravons = nullptr;
-    QRadioButton* AcceleratZero = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* LTime = nullptr;
-    QCheckBox* ShowList = nullptr;
-    QLabel* DtLabel = nullptr;
-    QLineEdit* EditDT = nullptr;
-    QPushButton* Null00 = nullptr;
-    QSlider* TrackBar = nullptr;
-    Lamp* ShapeLime = nullptr;
-    Lamp* ShapeRed = nullptr;
-    QPushButton* Go = nullptr;
-    QPushButton* MivBack = nullptr;
-    QPushButton* MivTeta = nullptr;
-    QPushButton* MivPsi = nullptr;
-    QPushButton* MivPhi = nullptr;
-    QPushButton* MivStop = nullptr;
-    QPushButton* MivPhi1 = nullptr;
-    QPushButton* MivForvard = nullptr;
-    QPushButton* MivTeta1 = nullptr;
-    QPushButton* MivPsi1 = nullptr;
-    PictureWidget* Picture = nullptr;
+    // Beside the form's controls: the "Show Images" submenu's own item, and the timer.
+    QAction* Images = nullptr;
     QTimer* Timer = nullptr;
-
-    // Menus and their items.
-    QMenu* File1 = nullptr;
-    QMenu* View1 = nullptr;
-    QMenu* ImagesMenu = nullptr;
-    QMenu* Manager1 = nullptr;
-    QMenu* Help0 = nullptr;
-    QAction* New1 = nullptr;
-    QAction* Open1 = nullptr;
-    QAction* Save1 = nullptr;
-    QAction* Saveas1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* Images = nullptr;  // the "Show Images" submenu's own item
-    QAction* Mivons1 = nullptr;
-    QAction* Spiral1 = nullptr;
-    QAction* ShowSpin = nullptr;
-    QAction* ShowNumbersOfPoints = nullptr;
-    QAction* MoveToCenter = nullptr;
-    QAction* GenerateFigure1 = nullptr;
-    QAction* Left1 = nullptr;
-    QAction* Right1 = nullptr;
-    QAction* Up1 = nullptr;
-    QAction* Down1 = nullptr;
-    QAction* Help1 = nullptr;
-    QAction* RusHelp = nullptr;
-    QAction* PolHelp = nullptr;
-    QAction* About1 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -217,8 +109,7 @@ private:
     friend class PictureWidget;
     friend class WindowRunHooks;
 
-    void CreateControls();
-    void CreateMenus();
+    void ConnectHandlers();
     void LayOutPanel();
     void SetRunningLook(bool running);
     void ViewCommand(void (*command)(Scene&));
@@ -249,6 +140,7 @@ private:
 
     Prompts& prompts_;
     std::string startFilePath_;
+    std::string namedConfiguration_;
     ImageCanvas canvas_;
     ListingModel* listing_ = nullptr;
     TGenerateFigureDlg* generateFigureDlg_ = nullptr;
@@ -257,6 +149,7 @@ private:
     bool imageDirty_ = false;
     bool listingDirty_ = false;
     bool sizedToFrame_ = false;
+    QSize outerSize_;
     QElapsedTimer pictureClock_;
     QElapsedTimer listingClock_;
     // The memo's text as it is in its commentary file (or at start-up), that file, and the

@@ -43,7 +43,8 @@ private slots:
         // Pages are looked up in the installed data folder, here under a data home of the test.
         QVERIFY(dataHome_.isValid());
         qputenv("XDG_DATA_HOME", dataHome_.path().toLocal8Bit());
-        helpFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/help";
+        qputenv("XDG_DATA_DIRS", dataHome_.path().toLocal8Bit());  // no pages of an installed program
+        helpFolder_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/kinetarium/help";
         QVERIFY(helpFolder_.startsWith(dataHome_.path()));
         QVERIFY(QDir().mkpath(helpFolder_));
     }

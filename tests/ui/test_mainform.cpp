@@ -25,9 +25,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "TestFiles.h"
 #include "core/Global.h"
 #include "core/RunLoop.h"
 #include "persistence/ConfigFiles.h"
+#include "persistence/MivonFileRecord.h"
 #include "ui/ListingModel.h"
 #include "ui/MainForm.h"
 #include "ui/NumberBoxes.h"
@@ -119,11 +121,11 @@ private:
         QVERIFY(WriteText(StartPath(), content));
     }
 
-    // The window as the program creates it, shown.
-    TMainForm& Open() {
+    // The window as the program creates it, shown; with a configuration named on the command line.
+    TMainForm& Open(const QString& namedConfiguration = {}) {
         Sim = SimState{};
         View = ViewState{};
-        form_ = std::make_unique<TMainForm>(prompts_, StartPath());
+        form_ = std::make_unique<TMainForm>(prompts_, StartPath(), namedConfiguration);
         // A run whose stop went astray is ended here rather than hanging the test.
         auto* watchdog = new QTimer(form_.get());
         watchdog->setInterval(0);
@@ -303,6 +305,64 @@ private slots:
         QCOMPARE(form.ListingCellText(0, 0), QStringLiteral("=A= false"));
     }
 
+    // A configuration named on the command line comes up exactly as if the start file named it,
+    // and the start file is neither read nor written: left absent, or naming another file.
+    void startUpWithNamedConfiguration_data() {
+        QTest::addColumn<bool>("startFileNamesOther");
+        QTest::addColumn<bool>("namedExists");
+        QTest::newRow("no start file, named file read") << false << true;
+        QTest::newRow("start file names another, named file read") << true << true;
+        QTest::newRow("no start file, named file missing") << false << false;
+        QTest::newRow("start file names another, named file missing") << true << false;
+    }
+
+    void startUpWithNamedConfiguration() {
+        QFETCH(bool, startFileNamesOther);
+        QFETCH(bool, namedExists);
+        const QString named = Path(QStringLiteral("named.miv"));
+        const QString other = Path(QStringLiteral("other.miv"));
+        if (namedExists) {
+            QVERIFY(WriteConfig(named, {{1, 0.25L, 0.5L, -1}, {7, 2, 0, 0.125L}}, true, 0.5L));
+            QVERIFY(WriteText(Path(QStringLiteral("named.txt")), "named note"));
+        }
+        QVERIFY(WriteConfig(other, {{3, 9, 9, 9}}));
+        QVERIFY(WriteText(Path(QStringLiteral("other.txt")), "other note"));
+
+        // What a start through the start file shows.
+        WriteStartFile(named.toUtf8());
+        TMainForm& byStartFile = Open();
+        SnapshotToRecord(Sim);
+        const RecordBytes expectedRecord = EncodeRecord(Sim.FileRec);
+        const std::string expectedConfigName = Sim.ConfigName;
+        const QString expectedFName = byStartFile.FName->text();
+        const QString expectedComment = byStartFile.Comment->toPlainText();
+        const bool expectedSpiral = Sim.SpiralMode;
+        const QString expectedCell = byStartFile.ListingCellText(3, 1);
+        form_.reset();
+
+        QVERIFY(QFile::remove(StartPath()));
+        if (startFileNamesOther) WriteStartFile(other.toUtf8());
+        TMainForm& form = Open(named);
+        QVERIFY(prompts_.errors.isEmpty());
+        QCOMPARE(Sim.SpiralMode, expectedSpiral);
+        QVERIFY(!Sim.SpiralMode);
+        QVERIFY(form.Go->isEnabled());
+        QCOMPARE(Sim.ConfigName, expectedConfigName);
+        QCOMPARE(Sim.StartName, expectedConfigName);
+        QCOMPARE(form.FName->text(), expectedFName);
+        QCOMPARE(form.FName->text(), namedExists ? named : QStringLiteral("The easy square"));
+        QCOMPARE(form.Comment->toPlainText(), expectedComment);
+        QCOMPARE(form.Comment->toPlainText(), namedExists ? QStringLiteral("named note") : QStringLiteral("No Comment"));
+        QCOMPARE(form.ListingCellText(3, 1), expectedCell);
+        SnapshotToRecord(Sim);
+        QVERIFY(EncodeRecord(Sim.FileRec) == expectedRecord);
+        QVERIFY(Sim.Dt == 0.0001L && Sim.AnnDistance == 0.01L);
+        if (startFileNamesOther)
+            QCOMPARE(FileBytes(StartPath()), other.toUtf8());
+        else
+            QVERIFY(!QFile::exists(StartPath()));
+    }
+
     // ------------------------------------------------------------------ window and controls
 
     void windowFrame() {
@@ -316,6 +376,11 @@ private slots:
         QCOMPARE(form.Panel1->x() + 243, form.Pan->width());
         QCOMPARE(View.CenterX, 302);
         QCOMPARE(View.CenterY, HalfEven(form.Pan->y()));
+        // The window's icon is the picture that the desktop entry's icon installs.
+        const QImage installedIcon(QStringLiteral(KINETARIUM_ICON_48));
+        QVERIFY(!installedIcon.isNull());
+        QCOMPARE(form.windowIcon().pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 installedIcon.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
     void controlGeometry_data() {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class TMainForm;
+
+// The drawing area: shows the window's image and passes mouse presses and releases on.
+class PictureWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureWidget(QWidget* parent = nullptr);
+    // The window whose image it shows and whose handlers its paints and mouse events run.
+    void Attach(TMainForm& form) { form_ = &form; }
+    // Shows what the program has just drawn, without the paint handler's own drawing.
+    void ShowOwnDrawing();
+    // Asks for the window's own paint handler to draw anew at the next paint, which comes at once.
+    void AskForRepaint();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TMainForm* form_ = nullptr;
+    bool ownDrawingPending_ = false;
+};
