@@ -1,7 +1,6 @@
 // kinetarium-cli: long runs without drawing, for scripts and parameter sweeps. It runs the same
 // library as the window, so a run gives the same bits in both.
 
-#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -22,29 +21,27 @@ const char* const UsageHint =
 
 // Shown after the help; help2man makes it a section of the manual page.
 std::string ExitStatusText() {
-    const auto row = [](const std::string& codes, const char* meaning) {
-        std::string text = "  " + codes;
-        text.resize(std::max<std::size_t>(text.size() + 1, 7), ' ');
+    const auto row = [](int code, const char* meaning) {
+        std::string text = "  " + std::to_string(code);
+        text.resize(7, ' ');
         return text + meaning + "\n";
     };
-    const auto code = [](int exitCode) { return std::to_string(exitCode); };
-    return "Exit status:\n" + row(code(ExitOk), "done") +
-           row(code(ExitFileError),
+    return "Exit status:\n" + row(ExitOk, "done") +
+           row(ExitFileError,
                "a file could not be read or written, or an imported JSON file is not valid;\n"
                "       no output file was written or changed") +
-           row(code(ExitUsage),
+           row(ExitUsage,
                "wrong use: an unknown command, law or option, a missing step count or one\n"
                "       that is not a whole number, a number that cannot be read, an empty file\n"
                "       name, a trajectory over IN or OUT") +
-           row(code(ExitStepRefused),
+           row(ExitStepRefused,
                "the run stopped because a step would have made a value infinite or not a\n"
                "       number; OUT holds the last good state") +
-           row(code(ExitSignalBase + SIGHUP) + ", " + code(ExitSignalBase + SIGINT) + ", " +
-                   code(ExitSignalBase + SIGTERM),
-               "stopped by SIGHUP, SIGINT (Ctrl+C) or SIGTERM; OUT holds the state reached\n"
-               "       and the trajectory the whole frames up to it") +
-           row(code(ExitBrokenPipe), "the reader of standard output or of the trajectory went away; OUT holds\n"
-                                     "       the state reached");
+           row(ExitSignalBase + SIGHUP, "stopped by SIGHUP (its terminal closed); OUT holds the state reached") +
+           row(ExitSignalBase + SIGINT, "stopped by SIGINT (Ctrl+C); OUT holds the state reached") +
+           row(ExitBrokenPipe, "the reader of standard output or of the trajectory went away; OUT holds\n"
+                               "       the state reached") +
+           row(ExitSignalBase + SIGTERM, "stopped by SIGTERM; OUT holds the state reached");
 }
 
 const std::map<std::string, LawKind> LawNames = {
