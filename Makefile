@@ -5,9 +5,9 @@
 # make sanitize runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
 # make fuzz runs each fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer).
 
-# The captions' font package is named once, in CMakeLists.txt.
-FONT_PACKAGE := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGE \(.*\))$$/\1/p' CMakeLists.txt)
-PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools $(FONT_PACKAGE) libgtest-dev libbenchmark-dev \
+# The captions' font packages are named once, in CMakeLists.txt.
+FONT_PACKAGES := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$$/\1/p' CMakeLists.txt)
+PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools $(FONT_PACKAGES) libgtest-dev libbenchmark-dev \
             libcli11-dev nlohmann-json3-dev \
             librsvg2-bin help2man desktop-file-utils appstream shared-mime-info file dpkg-dev lintian
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
@@ -35,7 +35,7 @@ define install-missing
 endef
 
 deps:
-	@[ -n "$(FONT_PACKAGE)" ] || { echo "no font package named in CMakeLists.txt" >&2; exit 1; }
+	@[ -n "$(FONT_PACKAGES)" ] || { echo "no font package named in CMakeLists.txt" >&2; exit 1; }
 	$(call install-missing,$(PACKAGES))
 
 # Only the fuzz targets need clang; make test does not pull it in.

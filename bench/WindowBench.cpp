@@ -1,5 +1,6 @@
 // Steps per second of the main window's run (Go ... Stop), offscreen, 48 live mivons under the
-// E law, against the engine's bare step measured in the same iteration on the same state.
+// E law, against the engine's bare step measured in the same iteration on the same state; and the
+// time label's cost on the easy square.
 
 #include <ctime>
 #include <memory>
@@ -60,16 +61,20 @@ bool WriteGrid(const std::string& path) {
     return WriteConfigFile(state, path).Ok();
 }
 
+enum class Figure { Grid, EasySquare };
+
 struct Window {
     QTemporaryDir dir;
     SilentPrompts prompts;
     std::unique_ptr<TMainForm> form;
     SimState start;
 
-    Window() {
+    // The grid, or the easy square that start-up builds when the start file names a missing file.
+    explicit Window(Figure figure) {
         const std::string config = dir.filePath(QStringLiteral("grid.miv")).toStdString();
         const std::string startFile = dir.filePath(QStringLiteral("Start.048")).toStdString();
-        if (!WriteGrid(config) || !WriteFileSafely(startFile, config).Ok()) qFatal("cannot write the grid");
+        if ((figure == Figure::Grid && !WriteGrid(config)) || !WriteFileSafely(startFile, config).Ok())
+            qFatal("cannot write the grid");
         Sim = SimState{};
         View = ViewState{};
         form = std::make_unique<TMainForm>(prompts, QString::fromStdString(startFile));
@@ -79,14 +84,22 @@ struct Window {
     }
 };
 
-Window& TheWindow() {
-    static Window window;
-    return window;
+std::unique_ptr<Window> theWindow;
+
+// One window at a time: both work on the one Sim and View.
+Window& TheWindow(Figure figure = Figure::Grid) {
+    static Figure shown = Figure::Grid;
+    if (!theWindow || shown != figure) {
+        theWindow.reset();
+        theWindow = std::make_unique<Window>(figure);
+        shown = figure;
+    }
+    return *theWindow;
 }
 
 // Presses Go and lets a timer press Stop from the run's pump once `steps` more steps are done.
-void RunWindow(TMainForm& form, std::int32_t steps) {
-    const std::int32_t target = Sim.StepCount + steps;
+void RunWindow(TMainForm& form, StepNumber steps) {
+    const StepNumber target = Sim.StepCount + steps;
     QTimer stopper;
     stopper.setInterval(0);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
@@ -127,6 +140,34 @@ void BM_WindowRun(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowRun)->ArgName("listing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// The time label's cost on the easy square, where a step is cheapest: the same steps with the
+// label following the count and without, alternately in each iteration. counter_on_vs_off is the
+// rate with the label over the rate without; the label is shown at the picture's pace, so it
+// should stay at 0.9 or above.
+void BM_WindowRunTimeLabel(benchmark::State& state) {
+    Window& window = TheWindow(Figure::EasySquare);
+    TMainForm& form = *window.form;
+    form.ShowList->setChecked(state.range(0) != 0);
+    double onSeconds = 0, offSeconds = 0;
+    for (auto _ : state) {
+        for (const bool showTime : {false, true}) {
+            state.PauseTiming();
+            Sim = window.start;
+            Sim.ShowTime = showTime;
+            state.ResumeTiming();
+            const double t0 = ThreadSeconds();
+            RunWindow(form, StepsPerIteration * 20);
+            (showTime ? onSeconds : offSeconds) += ThreadSeconds() - t0;
+        }
+    }
+    const double steps = double(state.iterations()) * StepsPerIteration * 20;
+    state.SetItemsProcessed(std::int64_t(2 * steps));
+    state.counters["off_steps_per_s"] = steps / offSeconds;
+    state.counters["on_steps_per_s"] = steps / onSeconds;
+    state.counters["counter_on_vs_off"] = offSeconds / onSeconds;
+}
+BENCHMARK(BM_WindowRunTimeLabel)->ArgName("listing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
 // The engine alone, for reference.
 void BM_BareStep(benchmark::State& state) {
     Window& window = TheWindow();
@@ -152,6 +193,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    TheWindow().form.reset();
+    theWindow.reset();
     return 0;
 }

@@ -21,7 +21,7 @@ CLI::Validator DigitsWithin(long long lowest, long long highest, const std::stri
 
 }  // namespace
 
-CLI::Validator WholeNumber(int lowest, int highest) {
+CLI::Validator WholeNumber(long long lowest, long long highest) {
     return DigitsWithin(lowest, highest,
                         "expected a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
 }

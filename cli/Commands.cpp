@@ -106,7 +106,7 @@ private:
 // signal or when the trajectory cannot be written, the trajectory frames and the progress bar.
 class BatchHooks : public RunHooks {
 public:
-    BatchHooks(LawKind law, std::int32_t lastStep, TrajectoryWriter* trajectory, std::int32_t every,
+    BatchHooks(LawKind law, StepNumber lastStep, TrajectoryWriter* trajectory, StepNumber every,
                ProgressBar& progress)
         : law_(law), lastStep_(lastStep), trajectory_(trajectory), every_(every), progress_(progress) {}
 
@@ -126,9 +126,9 @@ public:
 
 private:
     LawKind law_;
-    std::int32_t lastStep_;
+    StepNumber lastStep_;
     TrajectoryWriter* trajectory_;
-    std::int32_t every_;
+    StepNumber every_;
     ProgressBar& progress_;
 };
 

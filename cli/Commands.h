@@ -22,12 +22,12 @@ struct RunOptions {
     std::string input;
     std::string output;
     LawKind law = LawKind::EGravons;
-    std::int32_t steps = 0;
+    StepNumber steps = 0;
     std::optional<std::string> dt;           // texts as typed, read with the full stop
     std::optional<std::string> annDistance;
     std::optional<bool> annOn;
     std::string trajectory;                  // empty: none; StandardOutputName: standard output
-    std::int32_t every = 1;
+    StepNumber every = 1;
     bool quiet = false;
 };
 

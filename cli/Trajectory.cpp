@@ -56,7 +56,7 @@ int OpenFifo(const std::string& path, const std::function<bool()>& giveUp, int& 
 
 }  // namespace
 
-std::string TrajectoryFrame(const SimState& sim, std::int32_t step) {
+std::string TrajectoryFrame(const SimState& sim, StepNumber step) {
     const int slots = SlotsInUse(sim);
     int live = 0;
     for (int i = 1; i <= slots; ++i)
@@ -144,7 +144,7 @@ FileStatus TrajectoryWriter::Flush() {
     return err != 0 ? Failed(err) : FileStatus{};
 }
 
-FileStatus TrajectoryWriter::WriteFrame(const SimState& sim, std::int32_t step) {
+FileStatus TrajectoryWriter::WriteFrame(const SimState& sim, StepNumber step) {
     buffer_ += TrajectoryFrame(sim, step);
     // A stream's reader sees every frame whole as soon as it is made.
     if (stream_ || buffer_.size() >= FileBufferSize) return Flush();

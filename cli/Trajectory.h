@@ -10,7 +10,7 @@
 
 // One extended-XYZ frame (OVITO, VMD, ASE): the count of live mivons, a comment line with the
 // column layout, step and time (step * Dt), and one line per live mivon.
-std::string TrajectoryFrame(const SimState& sim, std::int32_t step);
+std::string TrajectoryFrame(const SimState& sim, StepNumber step);
 
 // Writes the frames of a run. A file goes to a temporary file beside the target that replaces it
 // only on Commit, so a failed run never leaves a half file where a good one was; a FIFO, a device
@@ -27,7 +27,7 @@ public:
     FileStatus Open(const OutputTarget& target, const std::function<bool()>& giveUp);
     FileStatus OpenStandardOutput();
     // Appends the live mivons of sim as the frame of the given step.
-    FileStatus WriteFrame(const SimState& sim, std::int32_t step);
+    FileStatus WriteFrame(const SimState& sim, StepNumber step);
     // Writes out what is buffered, makes a file durable and closes it.
     FileStatus Complete();
     // Moves a completed temporary file over the target; nothing to do for the other kinds.

@@ -1,9 +1,9 @@
 // kinetarium-cli: long runs without drawing, for scripts and parameter sweeps. It runs the same
 // library as the window, so a run gives the same bits in both.
 
-#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"e", "p", "se", "sp", "zero"}));
     runCommand->add_option("--steps", run.steps, "number of steps, 0 or more")
         ->required()
-        ->check(WholeNumber(0, INT_MAX));
+        ->check(WholeNumber(0, std::numeric_limits<StepNumber>::max()));
     CLI::Option* dtOption = runCommand->add_option("--dt", dtText, "time differential instead of the file's");
     CLI::Option* annDistanceOption =
         runCommand->add_option("--ann-distance", annDistanceText, "annihilation distance instead of the file's");
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
                          "also write an extended-XYZ trajectory (.xyz) to this file, FIFO or device; - for standard output")
             ->check(NonEmptyName());
     runCommand->add_option("--every", run.every, "one trajectory frame every K steps (default 1)")
-        ->check(WholeNumber(1, INT_MAX))
+        ->check(WholeNumber(1, std::numeric_limits<StepNumber>::max()))
         ->needs(trajectoryOption);
     runCommand->add_flag("-q,--quiet", run.quiet, "no progress bar");
 

@@ -21,11 +21,15 @@ struct MivonFileRecord {
     SlotFlags Gravon{};
 };
 
+// A count of steps, and a step's number. 64 bits never run out: at a million steps a second
+// they last for almost 300 000 years, so a count never wraps to a negative number.
+using StepNumber = std::int64_t;
+
 // The one simulation state of the process.
 struct SimState {
     bool Stopped = false;
     bool SpiralMode = false;
-    std::int32_t StepCount = 0;
+    StepNumber StepCount = 0;
     std::string StartName;
     std::string ConfigName;
     // True while the configuration in memory was last read from, or written to, the file that

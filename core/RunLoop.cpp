@@ -15,7 +15,7 @@ namespace {
 
 // Why a step went non-finite: two live mivons at one place make every law divide zero by zero;
 // anything else is an overflow (or a value that was not finite to begin with).
-StepFault DescribeFault(const SimState& sim, LawKind law, std::int32_t stepNumber, int firstBad) {
+StepFault DescribeFault(const SimState& sim, LawKind law, StepNumber stepNumber, int firstBad) {
     StepFault fault;
     fault.step = stepNumber;
     const int n = SlotsInUse(sim);
@@ -49,7 +49,7 @@ struct WorkingValues {
 
 }  // namespace
 
-std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, std::int32_t stepNumber) {
+std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber stepNumber) {
     const int n = SlotsInUse(sim);
     Accelerations acc;
     ComputeAccelerations(sim, law, acc);
@@ -111,11 +111,10 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, std::int32_t
     return std::nullopt;
 }
 
-std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, std::int32_t startCount) {
-    std::int32_t counter = startCount;
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount) {
+    StepNumber counter = startCount;
     for (;;) {
-        // A 32-bit count that wraps around after its largest value instead of overflowing.
-        counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
+        ++counter;
         if (auto fault = AdvanceOneStep(sim, hooks.SelectedLaw(), counter)) {
             sim.Stopped = true;
             return fault;

@@ -11,7 +11,7 @@
 struct StepFault {
     enum class Kind { Coincident, Overflow };
     Kind kind = Kind::Overflow;
-    std::int32_t step = 0;  // the number the refused step would have had
+    StepNumber step = 0;  // the number the refused step would have had
     int first = 0;          // Coincident: the two slots at one place; Overflow: the first slot hit
     int second = 0;
     std::string Message() const;
@@ -20,7 +20,7 @@ struct StepFault {
 // One step of a run: integrate every live mivon, commit, annihilate. StepCount is not touched.
 // A step that would leave any working value of a live mivon non-finite is not committed: the
 // state stays exactly as it was and the fault says why.
-std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, std::int32_t stepNumber);
+std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber stepNumber);
 
 // What a run needs from whoever drives it (the main window, the batch tool, a test).
 class RunHooks {
@@ -36,4 +36,4 @@ public:
 
 // Runs steps from startCount until Stopped is found true after a step's event pump.
 // A refused step sets Stopped and ends the run with its fault; the state is the last good one.
-std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, std::int32_t startCount);
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount);

@@ -7,8 +7,8 @@
 #include <QPixmap>
 
 #include "ui/FormFonts.h"
-
 #include "ui/KinetariumIcon.h"
+#include "ui/Placement.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     // A form names one family; these fall back on a serif face where MS Serif is missing.
     QFont serif = ProductName->font();
     serif.setStyleHint(QFont::Serif);
-    serif.setFamilies({"MS Serif", "Times New Roman", "DejaVu Serif", "serif"});
+    serif.setFamilies({"MS Serif", "Times New Roman", "Liberation Serif", "DejaVu Serif", "serif"});
     ProductName->setFont(serif);
     // Where the serif face at hand is wider than the box, the box grows about its centre.
     const QRect nameBox = ProductName->geometry();
@@ -50,4 +50,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProductName->setGeometry(nameBox.x() + (nameBox.width() - nameWidth) / 2, nameBox.y(), nameWidth, nameBox.height());
     // The label takes the size of its text in the platform's font.
     Version->adjustSize();
+}
+
+// At the centre of the screen, not over the main window as a dialog would open by itself.
+void TAboutBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CentreOnScreen(*this, frameGeometry().size());
 }

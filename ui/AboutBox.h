@@ -10,4 +10,7 @@ class TAboutBox : public QDialog, public Ui::AboutBox {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

@@ -16,6 +16,7 @@
 #include "ui/FormFonts.h"
 #include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
+#include "ui/Placement.h"
 #include "ui/Prompts.h"
 
 namespace {
@@ -38,7 +39,7 @@ void FitFontToWidth(QLabel* label) {
     int pixels = font.pixelSize();
     for (; pixels > 8; --pixels) {
         font.setPixelSize(pixels);
-        if (QFontMetrics(font).horizontalAdvance(text) <= label->width() - 2) break;
+        if (QFontMetrics(font).horizontalAdvance(text) <= label->contentsRect().width()) break;
     }
     font.setPixelSize(pixels);
     label->setFont(font);
@@ -72,6 +73,9 @@ TEditDlg::TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent)
     : QDialog(parent), prompts_(prompts), startFilePath_(std::move(startFilePath)) {
     setupUi(this);
     ApplyFontPixelSizes(*this);
+    // A grid with a scroll bar reorders its children while a font spreads into it, and its top
+    // header misses the change.
+    MivonsTable->horizontalHeader()->setFont(MivonsTable->font());
     // The formulas keep their boxes; their font shrinks where the platform's face would clip them.
     for (QLabel* formula : {PotentialVe, PotentialVp, PotentialVse, PotentialVsp, Label14, Label18})
         FitFontToWidth(formula);
@@ -88,10 +92,10 @@ TEditDlg::TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent)
     // what a form cannot say of them is set here, and their cells are made here too.
     QHeaderView* top = MivonsTable->horizontalHeader();
     QHeaderView* side = MivonsTable->verticalHeader();
-    for (QHeaderView* header : {top, side}) {
-        header->setSectionsClickable(false);
-        header->setSectionResizeMode(QHeaderView::Fixed);
-    }
+    // The value columns widen by dragging their edge; the rows and the fixed column keep their sizes.
+    for (QHeaderView* header : {top, side}) header->setSectionsClickable(false);
+    top->setSectionResizeMode(QHeaderView::Interactive);
+    side->setSectionResizeMode(QHeaderView::Fixed);
     const int columnWidth = top->defaultSectionSize(), rowHeight = side->defaultSectionSize();
     top->setFixedHeight(rowHeight);
     side->setFixedWidth(columnWidth);
@@ -153,8 +157,13 @@ void TEditDlg::FillEditorGrid() {
         const bool live = Sim.Gravon[i] != 0;
         const Extended values[5] = {Sim.A[i], Sim.B[i], editVelocities_ ? Sim.V[i] : Sim.X[i],
                                     editVelocities_ ? Sim.U[i] : Sim.Y[i], editVelocities_ ? Sim.W[i] : Sim.Z[i]};
-        for (int column = 0; column < 5; ++column)
-            MivonsTable->item(i - 1, column)->setText(live ? NumberText(values[column]) : QString());
+        // A cell's tool tip is its whole text, which a narrow column cuts.
+        for (int column = 0; column < 5; ++column) {
+            QTableWidgetItem* cell = MivonsTable->item(i - 1, column);
+            const QString text = live ? NumberText(values[column]) : QString();
+            cell->setText(text);
+            cell->setToolTip(text);
+        }
     }
 }
 
@@ -259,6 +268,8 @@ QString TEditDlg::CellText(int column, int row) const {
 
 void TEditDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // At the centre of the screen, not over the main window as a dialog would open by itself.
+    CentreOnScreen(*this, frameGeometry().size());
     // Window-system paints arrive at the native window as exposures; the dialog's own control
     // updates never do, so filling the boxes there cannot start a repaint loop or wipe typing.
     if (QWindow* window = windowHandle()) {

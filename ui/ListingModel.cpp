@@ -63,13 +63,15 @@ int ListingModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : GridColumns - 1;
 }
 
+// A cell's tool tip is its whole text, which a narrow column cuts.
 QVariant ListingModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid()) return {};
     return CellText(index.column() + 1, index.row() + 1);
 }
 
 QVariant ListingModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
     return orientation == Qt::Horizontal ? CellText(section + 1, 0) : CellText(0, section + 1);
 }
 
@@ -78,17 +80,21 @@ Qt::ItemFlags ListingModel::flags(const QModelIndex& index) const {
 }
 
 ListingGrid::ListingGrid(QWidget* parent) : QTableView(parent) {
-    // What a form cannot say of the headers: their sections keep their sizes, their texts sit left.
-    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
-        header->setSectionResizeMode(QHeaderView::Fixed);
+    // What a form cannot say of the headers: the value columns widen by dragging their edge, the
+    // rows and the fixed column keep their sizes, and the texts sit left.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()})
         header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
     if (auto* corner = findChild<QAbstractButton*>()) corner->installEventFilter(this);
 }
 
 void ListingGrid::SetColumnWidth(int width) {
     width = std::max(width, 0);
-    horizontalHeader()->setDefaultSectionSize(width);
+    QHeaderView* columns = horizontalHeader();
+    columns->setDefaultSectionSize(width);
+    // Columns the user widened come back to the default too.
+    for (int column = 0; column < columns->count(); ++column) columns->resizeSection(column, width);
     verticalHeader()->setFixedWidth(width);
 }
 

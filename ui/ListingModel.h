@@ -51,7 +51,7 @@ class ListingGrid : public QTableView {
     Q_OBJECT
 public:
     explicit ListingGrid(QWidget* parent = nullptr);
-    // Every column, the fixed one too, gets this width.
+    // Every column, the fixed one too, gets this width, also one the user has widened.
     void SetColumnWidth(int width);
     // Repaints the top-left cell after the model's headers changed.
     void RefreshCorner();

@@ -10,12 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QScreen>
-#include <QStyle>
 #include <QTimer>
 
 #include "core/Global.h"
@@ -29,7 +26,9 @@
 #include "ui/ListingModel.h"
 #include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
+#include "ui/Placement.h"
 #include "ui/Prompts.h"
+#include "ui/RunGlyphs.h"
 #include "view/Camera.h"
 #include "view/ViewState.h"
 
@@ -76,6 +75,31 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
+// During a run, Esc anywhere in the main window presses Stop at the first press. It is taken before
+// the control that has the focus sees it: a menu bar left in keyboard mode by a menu closed with
+// Esc would otherwise swallow it. Open menus are windows of their own and keep their Esc.
+class EscapePressesStop : public QObject {
+public:
+    explicit EscapePressesStop(TMainForm& form) : QObject(&form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (!widget || widget->window() != &form_) return false;
+        if (!form_.Go->property("cancel").toBool() || !form_.Go->isEnabled()) return false;
+        form_.Go->click();
+        return true;
+    }
+
+private:
+    TMainForm& form_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
 TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfiguration, QWidget* parent)
     : QMainWindow(parent),
       prompts_(prompts),
@@ -103,8 +127,10 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfi
     // These labels take the size of their text in the platform's font.
     Label1->adjustSize();
     DtLabel->adjustSize();
+    LTime->adjustSize();
     Picture->Attach(*this);
 
+    escapeFilter_ = new EscapePressesStop(*this);
     listing_ = new ListingModel(this);
     listing_->SetDecimalSeparator(LocaleDecimalSeparator());
     MivonsTable->setModel(listing_);
@@ -121,10 +147,7 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfi
 
     // The form's size is the outer size, frame included (see showEvent).
     outerSize_ = size();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - QPoint(outerSize_.width() / 2, outerSize_.height() / 2));
-    }
+    CentreOnScreen(*this, outerSize_);
     // Lay the client area out now: start-up needs the top of Pan.
     layout()->activate();
     LayOutPanel();
@@ -234,9 +257,23 @@ void TMainForm::PresentListing() {
     listing_->Present();
 }
 
+// The label takes the size of its text.
+void TMainForm::PresentTime() {
+    timeDirty_ = false;
+    timeAtNextStep_ = false;
+    LTime->setText(QString::number(timeCount_));
+    LTime->adjustSize();
+}
+
+void TMainForm::ShowTimeNow(std::int64_t count) {
+    timeCount_ = count;
+    PresentTime();
+}
+
 void TMainForm::PresentNow() {
     if (imageDirty_) PresentImage();
     if (listingDirty_) PresentListing();
+    if (timeDirty_) PresentTime();
     pictureClock_.restart();
     listingClock_.restart();
 }
@@ -400,7 +437,13 @@ void TMainForm::EditDTExit() {
     if (const std::optional<Extended> value = ReadNumberBox(*EditDT, prompts_, this)) Sim.Dt = *value;
 }
 
-void TMainForm::LTimeDblClick() { Sim.ShowTime = !Sim.ShowTime; }
+// The label answers at once: switched on, it shows the very next step's count; switched off, it
+// keeps the last count it was given, which may still be waiting for the picture's pace.
+void TMainForm::LTimeDblClick() {
+    Sim.ShowTime = !Sim.ShowTime;
+    timeAtNextStep_ = Sim.ShowTime;
+    if (!Sim.ShowTime && timeDirty_) PresentTime();
+}
 
 void TMainForm::Exit1Click() { close(); }
 
@@ -431,14 +474,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-// Enter presses Go while it is the default button, Esc while it is the cancel button.
+// Enter presses Go while it is the default button; Esc, while it is the cancel button, is taken
+// before any control of the window (see EscapePressesStop).
 void TMainForm::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Go->isDefault() && Go->isEnabled()) {
-        Go->click();
-        return;
-    }
-    if (key == Qt::Key_Escape && Go->property("cancel").toBool() && Go->isEnabled()) {
         Go->click();
         return;
     }
@@ -482,7 +522,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::SetRunningLook(bool running) {
     Go->setText(running ? QStringLiteral("Stop") : QStringLiteral("Go"));
-    Go->setIcon(style()->standardIcon(running ? QStyle::SP_DialogCancelButton : QStyle::SP_DialogOkButton));
+    Go->setIcon(running ? CrossGlyph() : CheckMarkGlyph());
     Go->setDefault(!running);
     Go->setProperty("cancel", running);
     ShapeRed->SetColor(running ? RedColor : MaroonColor);
@@ -509,11 +549,13 @@ void TMainForm::GoClick() {
     }
 
     WindowRunHooks hooks(*this);
+    if (runDepth_ == 0) QCoreApplication::instance()->installEventFilter(escapeFilter_);
     ++runDepth_;
     pictureClock_.start();
     listingClock_.start();
     const std::optional<StepFault> fault = RunLoop(Sim, hooks, Sim.StepCount);
     --runDepth_;
+    if (runDepth_ == 0) QCoreApplication::instance()->removeEventFilter(escapeFilter_);
     PresentNow();
 
     if (fault) {
@@ -526,14 +568,22 @@ void TMainForm::GoClick() {
     }
 }
 
+// The time label, like the picture, is shown at the display's pace: a label repainted at every
+// step would cost many steps each.
 void TMainForm::StepDone() {
-    if (Sim.ShowTime) LTime->setText(QString::number(Sim.StepCount));
+    if (Sim.ShowTime) {
+        timeCount_ = Sim.StepCount;
+        timeDirty_ = true;
+    }
     DrawMivons(Sim, View, canvas_, Area());
     imageDirty_ = true;
     if (ShowList->isChecked()) RefreshListing();
-    if (imageDirty_ && pictureClock_.elapsed() >= PictureInterval) {
+    if (pictureClock_.elapsed() >= PictureInterval) {
         PresentImage();
+        if (timeDirty_) PresentTime();
         pictureClock_.restart();
+    } else if (timeDirty_ && timeAtNextStep_) {
+        PresentTime();
     }
     if (listingDirty_ && listingClock_.elapsed() >= ListingInterval) {
         PresentListing();

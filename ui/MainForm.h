@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 class QDialog;
 class QTimer;
 
+class EscapePressesStop;
 class ListingModel;
 class Prompts;
 class TGenerateFigureDlg;
@@ -115,6 +117,7 @@ private:
     void ViewCommand(void (*command)(Scene&));
     void PresentImage();
     void PresentListing();
+    void PresentTime();
     void PresentNow();
     void StepDone();
     // Save As's road: ask for a name, write the configuration under it, then the start file.
@@ -135,6 +138,8 @@ private:
     // Asks whether to save a memo that holds unsaved text; false when the answer was Yes and the
     // save failed.
     bool OfferToSaveCommentary();
+    // Shows this count in the time label at once, in place of any count waiting to be shown.
+    void ShowTimeNow(std::int64_t count);
     int OuterWidth() const;
     int PanTop() const;
 
@@ -143,11 +148,17 @@ private:
     std::string namedConfiguration_;
     ImageCanvas canvas_;
     ListingModel* listing_ = nullptr;
+    EscapePressesStop* escapeFilter_ = nullptr;
     TGenerateFigureDlg* generateFigureDlg_ = nullptr;
     int runDepth_ = 0;
     bool closeRequested_ = false;
     bool imageDirty_ = false;
     bool listingDirty_ = false;
+    // The count the time label is to show, and whether it waits for the picture's pace or is to
+    // be shown at the next step.
+    std::int64_t timeCount_ = 0;
+    bool timeDirty_ = false;
+    bool timeAtNextStep_ = false;
     bool sizedToFrame_ = false;
     QSize outerSize_;
     QElapsedTimer pictureClock_;

@@ -48,7 +48,7 @@ void TMainForm::ShowNewConfiguration() {
     Null00->setEnabled(true);
     FName->setText(PathText(Sim.ConfigName));
     Sim.StepCount = 0;
-    LTime->setText("0");
+    ShowTimeNow(0);
     DrawMivonsNow();
     RefreshListing();
     EditDT->setText(NumberText(Sim.Dt));
@@ -82,7 +82,7 @@ void TMainForm::Open1Click() {
     LoadFromRecord(Sim);
     Sim.ConfigNameHasFile = true;
     Sim.StepCount = 0;
-    LTime->setText("0");
+    ShowTimeNow(0);
     DrawMivonsNow();
     RefreshListing();
     EditDT->setText(NumberText(Sim.Dt));

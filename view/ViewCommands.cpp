@@ -14,9 +14,9 @@ void Redraw(Scene& scene) {
     RedrawView(scene.sim, scene.view, scene.canvas, scene.area);
 }
 
-// Zooming in takes three scale steps a press; zooming out takes one, so that the picture
-// shrinks gently: from 120 with step 3 it goes 117, 114, ..., 27, 24, then 8, 8/3, ...
-constexpr Extended ZoomInSteps = 3;
+// Zooming in and out both take three scale steps a press, so that one undoes the other: from 120
+// with step 3 zoom out goes 111, 102, ..., 30, 21, then divides: 7, 7/3, ...
+constexpr Extended ZoomSteps = 3;
 
 struct TrackStep {
     Extended angle, scale;
@@ -105,14 +105,14 @@ void ZoomOut(Scene& scene) {
     ViewState& view = scene.view;
     // Below nine steps the scale is divided by the step, not reduced by it.
     if (view.Scale >= 9 * view.ScaleStep)
-        view.Scale = view.Scale - view.ScaleStep;
+        view.Scale = view.Scale - ZoomSteps * view.ScaleStep;
     else
         view.Scale = view.Scale / view.ScaleStep;
     Redraw(scene);
 }
 
 void ZoomIn(Scene& scene) {
-    scene.view.Scale = scene.view.Scale + ZoomInSteps * scene.view.ScaleStep;
+    scene.view.Scale = scene.view.Scale + ZoomSteps * scene.view.ScaleStep;
     Redraw(scene);
 }
 

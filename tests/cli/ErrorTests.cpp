@@ -50,6 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "File not found"},
         FileErrorCase{"RunShort", {"run", "@short.miv", "--law", "e", "--steps", "1", "-o", "@out.miv"}, "short.miv",
                       "Read beyond end of file"},
+        // Counts beyond 32 bits are taken: the run gets as far as its file.
+        FileErrorCase{"RunMissingStepsBeyond32Bits",
+                      {"run", "@none.miv", "--law", "e", "--steps", "2147483648", "-o", "@out.miv"}, "none.miv",
+                      "File not found"},
+        FileErrorCase{"RunMissingLargestSteps",
+                      {"run", "@none.miv", "--law", "e", "--steps", "9223372036854775807", "--trajectory", "@run.xyz",
+                       "--every", "4294967296", "-o", "@out.miv"},
+                      "none.miv", "File not found"},
         FileErrorCase{"ExportMissing", {"export", "@none.miv", "-o", "@out.json"}, "none.miv", "File not found"},
         FileErrorCase{"ExportShort", {"export", "@short.miv"}, "short.miv", "Read beyond end of file"},
         FileErrorCase{"ImportMissing", {"import", "@none.json", "-o", "@out.miv"}, "none.json", "File not found"},
@@ -96,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownLaw", {"run", "@good.miv", "--law", "q", "--steps", "1", "-o", "@result.miv"}},
         UsageCase{"NegativeSteps", {"run", "@good.miv", "--law", "e", "--steps", "-5", "-o", "@result.miv"}},
         UsageCase{"StepsBeyondTheCounter",
-                  {"run", "@good.miv", "--law", "e", "--steps", "2147483648", "-o", "@result.miv"}},
+                  {"run", "@good.miv", "--law", "e", "--steps", "9223372036854775808", "-o", "@result.miv"}},
+        UsageCase{"StepsFarBeyondTheCounter",
+                  {"run", "@good.miv", "--law", "e", "--steps", "99999999999999999999", "-o", "@result.miv"}},
         UsageCase{"MissingSteps", {"run", "@good.miv", "--law", "e", "-o", "@result.miv"}},
         UsageCase{"MissingOutput", {"run", "@good.miv", "--law", "e", "--steps", "1"}},
         UsageCase{"UnknownOption", {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--bogus"}},
@@ -176,17 +186,20 @@ TEST_P(Counts, AreDecimalWholeNumbersOnly) {
     EXPECT_FALSE(fs::exists(f.Path("result.miv")));
 }
 
+constexpr const char* StepsExpected = "expected a whole number from 0 to 9223372036854775807";
+constexpr const char* EveryExpected = "expected a whole number from 1 to 9223372036854775807";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Counts,
-    ::testing::Values(CountCase{"StepsWord", "--steps", "abc", "expected a whole number from 0 to 2147483647"},
-                      CountCase{"StepsFraction", "--steps", "1.5", "expected a whole number from 0 to 2147483647"},
-                      CountCase{"StepsHexadecimal", "--steps", "0x10", "expected a whole number from 0 to 2147483647"},
-                      CountCase{"StepsExponent", "--steps", "1e3", "expected a whole number from 0 to 2147483647"},
-                      CountCase{"StepsBlank", "--steps", " 5", "expected a whole number from 0 to 2147483647"},
-                      CountCase{"StepsNegative", "--steps", "-5", "expected a whole number from 0 to 2147483647"},
-                      CountCase{"StepsTooMany", "--steps", "2147483648", "expected a whole number from 0 to 2147483647"},
-                      CountCase{"EveryHexadecimal", "--every", "0x2", "expected a whole number from 1 to 2147483647"},
-                      CountCase{"EveryZero", "--every", "0", "expected a whole number from 1 to 2147483647"}),
+    ::testing::Values(CountCase{"StepsWord", "--steps", "abc", StepsExpected},
+                      CountCase{"StepsFraction", "--steps", "1.5", StepsExpected},
+                      CountCase{"StepsHexadecimal", "--steps", "0x10", StepsExpected},
+                      CountCase{"StepsExponent", "--steps", "1e3", StepsExpected},
+                      CountCase{"StepsBlank", "--steps", " 5", StepsExpected},
+                      CountCase{"StepsNegative", "--steps", "-5", StepsExpected},
+                      CountCase{"StepsTooMany", "--steps", "9223372036854775808", StepsExpected},
+                      CountCase{"EveryHexadecimal", "--every", "0x2", EveryExpected},
+                      CountCase{"EveryZero", "--every", "0", EveryExpected}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Steps, ZeroStepsWritesTheLoadedStateWithTheOverrides) {

@@ -20,7 +20,7 @@ struct LibraryOverrides {
 
 class StopAfter : public RunHooks {
 public:
-    StopAfter(LawKind law, std::int32_t last) : law_(law), last_(last) {}
+    StopAfter(LawKind law, StepNumber last) : law_(law), last_(last) {}
     LawKind SelectedLaw() override { return law_; }
     void StepDone(SimState&) override {}
     void PumpEvents(SimState& sim) override {
@@ -29,16 +29,16 @@ public:
 
 private:
     LawKind law_;
-    std::int32_t last_;
+    StepNumber last_;
 };
 
 struct LibraryResult {
     RecordBytes bytes{};
     std::optional<StepFault> fault;
-    std::int32_t stepCount = 0;
+    StepNumber stepCount = 0;
 };
 
-inline LibraryResult RunInLibrary(const RawRecord& start, LawKind law, std::int32_t steps,
+inline LibraryResult RunInLibrary(const RawRecord& start, LawKind law, StepNumber steps,
                                   const LibraryOverrides& overrides = {}) {
     auto sim = std::make_unique<SimState>();
     sim->SlotCount = MaxSlots;

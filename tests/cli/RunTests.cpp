@@ -5,6 +5,7 @@
 
 #include "CliHarness.h"
 #include "LibraryRun.h"
+#include "cli/Trajectory.h"
 #include "core/NumberText.h"
 
 using namespace clitest;
@@ -247,6 +248,18 @@ TEST(RunTrajectory, FramesEveryKStepsWithExactValues) {
                     << "frame " << frame << " slot " << slots[m] << " column " << column << ": " << w[column];
         }
     }
+}
+
+// A frame's step number and time beyond 32 bits are written whole.
+TEST(RunTrajectory, StepNumbersBeyond32BitsAreWrittenWhole) {
+    SimState sim{};
+    sim.SlotCount = MaxSlots;
+    sim.Dt = 0.5L;
+    sim.Gravon[1] = 1;
+    const std::string first = TrajectoryFrame(sim, StepNumber{2147483648});
+    const std::string second = TrajectoryFrame(sim, StepNumber{1} << 40);
+    EXPECT_NE(first.find(" step=2147483648 time=1073741824 "), std::string::npos) << first;
+    EXPECT_NE(second.find(" step=1099511627776 time=549755813888 "), std::string::npos) << second;
 }
 
 TEST(RunTrajectory, AFailedRunLeavesTheOldFileAndNoLitter) {

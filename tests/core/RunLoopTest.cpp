@@ -17,7 +17,7 @@ class ScriptedHooks : public RunHooks {
 public:
     LawKind law = LawKind::AcceleratZero;
     int stopAfter = 1;
-    std::vector<std::int32_t> shownCounts;
+    std::vector<StepNumber> shownCounts;
     int pumps = 0;
     std::function<void(SimState&)> onPump;
 
@@ -36,7 +36,7 @@ TEST(RunLoop, StopRequestedInThePumpEndsTheRunAfterThatStep) {
     ScriptedHooks hooks;
     hooks.stopAfter = 4;
     EXPECT_FALSE(RunLoop(sim, hooks, 0));
-    EXPECT_EQ(hooks.shownCounts, (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(hooks.shownCounts, (std::vector<StepNumber>{1, 2, 3, 4}));
     EXPECT_EQ(sim.StepCount, 4);
     EXPECT_TRUE(sim.Stopped);
 }
@@ -51,7 +51,7 @@ TEST(RunLoop, CountContinuesFromThePreviousRun) {
     ScriptedHooks second;
     second.stopAfter = 3;
     RunLoop(sim, second, sim.StepCount);
-    EXPECT_EQ(second.shownCounts, (std::vector<std::int32_t>{3, 4, 5}));
+    EXPECT_EQ(second.shownCounts, (std::vector<StepNumber>{3, 4, 5}));
     EXPECT_EQ(sim.StepCount, 5);
 }
 
@@ -64,13 +64,29 @@ TEST(RunLoop, StepsAreCountedWithoutAnyLiveMivon) {
     EXPECT_EQ(sim.StepCount, 107);
 }
 
-TEST(RunLoop, CountWrapsAroundAfterItsLargestValue) {
-    SimState sim = EmptyState();
-    ScriptedHooks hooks;
-    hooks.stopAfter = 2;
-    RunLoop(sim, hooks, std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(hooks.shownCounts, (std::vector<std::int32_t>{std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::min() + 1}));
+// The count goes on past 32 bits without wrapping; a refused step there has its whole number.
+TEST(RunLoop, CountGoesOnPastThirtyTwoBits) {
+    const StepNumber starts[] = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::uint32_t>::max(),
+                                 StepNumber{1} << 40};
+    for (const StepNumber start : starts) {
+        SimState sim = EmptyState();
+        ScriptedHooks hooks;
+        hooks.stopAfter = 2;
+        EXPECT_FALSE(RunLoop(sim, hooks, start));
+        EXPECT_EQ(hooks.shownCounts, (std::vector<StepNumber>{start + 1, start + 2})) << start;
+        EXPECT_EQ(sim.StepCount, start + 2);
+
+        // Two mivons at one place: the next step is refused.
+        PlaceMivon(sim, 1, 1, 1, 0, 0, 0);
+        PlaceMivon(sim, 2, 1, 1, 0, 0, 0);
+        hooks.law = LawKind::EGravons;
+        sim.Stopped = false;
+        const auto fault = RunLoop(sim, hooks, sim.StepCount);
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->step, start + 3);
+        EXPECT_EQ(fault->Message(), "Step " + std::to_string(start + 3) + ": mivons 1 and 2 are at one place");
+        EXPECT_EQ(sim.StepCount, start + 2);
+    }
 }
 
 TEST(RunLoop, FreeMotionMovesExactlyVelocityTimesDtPerStep) {
@@ -141,7 +157,7 @@ TEST(RunLoop, RefusedStepStopsTheRunWithTheLastGoodState) {
     EXPECT_EQ(fault->Message(), "Step 4: mivons 1 and 2 are at one place");
     EXPECT_TRUE(sim.Stopped);
     EXPECT_EQ(sim.StepCount, 3);
-    EXPECT_EQ(hooks.shownCounts, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(hooks.shownCounts, (std::vector<StepNumber>{1, 2, 3}));
     lastShown.Stopped = true;
     EXPECT_EQ(FirstDifference(sim, lastShown), "");
 }

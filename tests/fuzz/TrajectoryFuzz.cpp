@@ -1,4 +1,4 @@
-// The trajectory writer fed any state: the frame counts the live mivons and lists them in slot
+// The trajectory writer fed any state and any step number: the frame counts the live mivons and lists them in slot
 // order, and every value reads back as it was held: a finite value to the same number (the same
 // 80 bits, unless its encoding is one the x87 unit never produces), an infinity to an infinity of
 // the same sign, a NaN to a NaN. The time is step * dt, under the same rule.
@@ -52,7 +52,7 @@ std::vector<std::string> Words(const std::string& line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     RecordBytes bytes{};
     std::memcpy(bytes.data(), data, std::min(size, RecordSize));
-    std::int32_t step = 0;
+    StepNumber step = 0;
     if (size >= RecordSize + sizeof step) std::memcpy(&step, data + RecordSize, sizeof step);
     auto sim = std::make_unique<SimState>();
     sim->SlotCount = MaxSlots;

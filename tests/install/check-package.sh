@@ -8,7 +8,7 @@ build=$1 source=$2
 need_tools dpkg-deb lintian
 
 version=$("$build/kinetarium-cli" --version | awk '{ print $NF }')
-font=$(sed -n 's/^set(KINETARIUM_FONT_PACKAGE \(.*\))$/\1/p' "$source/CMakeLists.txt")
+fonts=$(sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$/\1/p' "$source/CMakeLists.txt")
 deb="$build/kinetarium_${version}_amd64.deb"
 [[ -f $deb ]] || { echo "FAILED: no $deb" >&2; ls "$build"/*.deb >&2 || true; exit 1; }
 
@@ -22,7 +22,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Description | wc -l) -ge 3 ]] || fail "the description has no long part"
 depends=$(field Depends)
 dependencyNames=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins "$font"; do
+[[ -n $fonts ]] || fail "no font package named in CMakeLists.txt"
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins $fonts; do
   grep -qxF "$needed" <<<"$dependencyNames" || fail "Depends lacks $needed: $depends"
 done
 

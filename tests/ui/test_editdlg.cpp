@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include "HeaderDrag.h"
 #include "ScriptedDialogPrompts.h"
 #include "TestFiles.h"
 #include "core/Global.h"
@@ -217,6 +218,34 @@ private slots:
         dlg.hide();
         Shown();
         QCOMPARE(dlg.CellText(0, 0), QString("Velo"));
+    }
+
+    void gridCellsAndColumns_data() {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("A") << 1 << 1 << "1";
+        QTest::newRow("Z") << 3 << 5 << "1003";
+        QTest::newRow("long value") << 5 << 3 << "-0.714285714285714";
+        QTest::newRow("dead slot") << 2 << 3 << "";
+    }
+
+    // A cell's tool tip is its whole text; a column widens by dragging its header's edge.
+    void gridCellsAndColumns() {
+        QFETCH(int, slot);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        Sim.X[5] = -5.0L / 7;
+        TEditDlg& dlg = Shown();
+        const QTableWidgetItem* cell = dlg.MivonsTable->item(slot - 1, column - 1);
+        QCOMPARE(cell->text(), text);
+        QCOMPARE(cell->toolTip(), text);
+        QHeaderView* header = dlg.MivonsTable->horizontalHeader();
+        QCOMPARE(header->sectionSize(column - 1), 60);
+        DragSectionEdge(header, column - 1, 35);
+        QCOMPARE(header->sectionSize(column - 1), 95);
+        // Rows keep their height.
+        QCOMPARE(dlg.MivonsTable->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     }
 
     void submitStoresOneSlot() {

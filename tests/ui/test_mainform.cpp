@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,11 +28,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include "HeaderDrag.h"
 #include "TestFiles.h"
 #include "core/Global.h"
 #include "core/RunLoop.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
+#include "ui/AboutBox.h"
+#include "ui/CaptionButton.h"
+#include "ui/EditDlg.h"
 #include "ui/ListingModel.h"
 #include "ui/MainForm.h"
 #include "ui/NumberBoxes.h"
@@ -102,6 +109,25 @@ int CountPixels(const QImage& image, QRgb value, QRect area) {
     return count;
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Whether the glyph has ink at grid point (x, y) of a 16 x 16 picture.
+bool Inked(const QImage& glyph, int x, int y) {
+    const int scale = glyph.width() / 16;
+    return qAlpha(glyph.pixel(x * scale, y * scale)) > 96;
+}
+
 }  // namespace
 
 class MainFormTest : public QObject {
@@ -112,6 +138,8 @@ private:
     ScriptedPrompts prompts_;
     std::unique_ptr<TMainForm> form_;
     bool runaway_ = false;
+    // A run beyond this count went astray.
+    qint64 runawayCount_ = 100000;
 
     QString Path(const QString& name) const { return dir_->filePath(name); }
     QString StartPath() const { return Path(QStringLiteral("config/Start.048")); }
@@ -130,7 +158,7 @@ private:
         auto* watchdog = new QTimer(form_.get());
         watchdog->setInterval(0);
         connect(watchdog, &QTimer::timeout, watchdog, [this] {
-            if (!Sim.Stopped && Sim.StepCount > 100000) {
+            if (!Sim.Stopped && Sim.StepCount > runawayCount_) {
                 runaway_ = true;
                 Sim.Stopped = true;
             }
@@ -149,7 +177,7 @@ private:
     }
 
     // Runs `action` from the run's event pump, once, after step `step`.
-    void AtStep(std::int32_t step, std::function<void()> action) {
+    void AtStep(StepNumber step, std::function<void()> action) {
         auto* timer = new QTimer(form_.get());
         timer->setInterval(0);
         connect(timer, &QTimer::timeout, timer, [timer, step, action] {
@@ -162,7 +190,7 @@ private:
     }
 
     // Presses Go and lets the run stop itself (by Stop in the pump) after `steps` steps.
-    void RunSteps(std::int32_t steps) {
+    void RunSteps(StepNumber steps) {
         AtStep(Sim.StepCount + steps, [this] { form_->Go->click(); });
         form_->Go->click();
     }
@@ -177,6 +205,7 @@ private slots:
 
     void init() {
         runaway_ = false;
+        runawayCount_ = 100000;
         QLocale::setDefault(QLocale::c());
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
@@ -654,13 +683,13 @@ private slots:
         QCOMPARE(WithFullStop(message), shown);
     }
 
-    // MivBack from 120 with the start-up step: 117, 114, ..., 27, 24, then divided: 8, 8/3.
+    // MivBack from 120 with the start-up step: 111, 102, ..., 30, 21, then divided: 7, 7/3.
     void zoomButtons() {
         TMainForm& form = OpenEasySquare();
         std::vector<Extended> expected;
-        for (int s = 117; s >= 24; s -= 3) expected.push_back(s);
-        expected.push_back(8);
-        expected.push_back(8.0L / 3);
+        for (int s = 111; s >= 21; s -= 9) expected.push_back(s);
+        expected.push_back(7);
+        expected.push_back(7.0L / 3);
         for (const Extended scale : expected) {
             QTest::mouseClick(form.MivBack, Qt::LeftButton);
             QVERIFY2(View.Scale == scale, qPrintable(QString::number(double(View.Scale))));
@@ -673,6 +702,10 @@ private slots:
         QCOMPARE(form.Image().pixel(View.CenterX + 13, View.CenterY - 13), LimePixel);
         QTest::mouseClick(form.MivForvard, Qt::LeftButton);
         QVERIFY(View.Scale == 129);
+        // Zoom out undoes it.
+        QTest::mouseClick(form.MivBack, Qt::LeftButton);
+        QVERIFY(View.Scale == 120);
+        QCOMPARE(form.Image().pixel(View.CenterX + 13, View.CenterY - 13), LimePixel);
     }
 
     void trackBar_data() {
@@ -795,6 +828,48 @@ private slots:
         form.RefreshListing();
         QCOMPARE(form.ListingCellText(3, 1), QString());
         QCOMPARE(form.ListingCellText(0, 1), QStringLiteral("1"));
+    }
+
+    void listingCellsAndColumns_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("A") << 1 << 1 << "5";
+        QTest::newRow("X, cut") << 3 << 1 << "-0.714285714285714";
+        QTest::newRow("Z, cut") << 5 << 1 << "4.89897948556636";
+        QTest::newRow("dead slot") << 3 << 2 << "";
+    }
+
+    // A cell's tool tip is its whole text; a column widens by dragging its header's edge, and a
+    // resize of the window brings the columns back to the default width.
+    void listingCellsAndColumns() {
+        QFETCH(int, column);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        const QString config = Path(QStringLiteral("long.miv"));
+        QVERIFY(WriteConfig(config, {{1, -5.0L / 7, 0.125L, 4.898979485566356L}, {2, 1, 1, 1, 0, 0, 0, false}}));
+        WriteStartFile(config.toUtf8());
+        TMainForm& form = Open();
+        QAbstractItemModel* model = form.MivonsTable->model();
+        const QModelIndex cell = model->index(row - 1, column - 1);
+        QCOMPARE(cell.data(Qt::DisplayRole).toString(), text);
+        QCOMPARE(cell.data(Qt::ToolTipRole).toString(), text);
+
+        QHeaderView* header = form.MivonsTable->horizontalHeader();
+        const int standard = header->defaultSectionSize();
+        QCOMPARE(header->sectionSize(column - 1), standard);
+        if (text.size() > 8) QVERIFY(QFontMetrics(form.MivonsTable->font()).horizontalAdvance(text) > standard);
+        DragSectionEdge(header, column - 1, 40);
+        QCOMPARE(header->sectionSize(column - 1), standard + 40);
+        form.resize(form.width() + 12, form.height());
+        QApplication::processEvents();
+        const int resized = header->defaultSectionSize();
+        for (int c = 0; c < 5; ++c) QCOMPARE(header->sectionSize(c), resized);
+        // The same width as before is a reset too.
+        DragSectionEdge(header, column - 1, 30);
+        form.resize(form.width(), form.height() + 10);
+        QApplication::processEvents();
+        QCOMPARE(header->sectionSize(column - 1), resized);
     }
 
     // ------------------------------------------------------------------ dt box
@@ -925,6 +1000,118 @@ private slots:
         QCOMPARE(Sim.StepCount, 5);
     }
 
+    void goGlyphs_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QList<QPoint>>("inked");
+        QTest::addColumn<QList<QPoint>>("blank");
+        QTest::newRow("Go: a check mark") << false << QList<QPoint>{{3, 8}, {6, 11}, {10, 7}, {12, 5}}
+                                          << QList<QPoint>{{3, 3}, {12, 12}, {3, 13}, {8, 2}};
+        QTest::newRow("Stop: a cross") << true << QList<QPoint>{{4, 4}, {11, 11}, {11, 4}, {4, 11}, {8, 8}}
+                                       << QList<QPoint>{{8, 2}, {2, 8}, {8, 13}, {13, 8}};
+    }
+
+    // Go carries a check mark and Stop a cross, each drawn for the button's own icon size.
+    void goGlyphs() {
+        QFETCH(bool, running);
+        QFETCH(QList<QPoint>, inked);
+        QFETCH(QList<QPoint>, blank);
+        TMainForm& form = OpenEasySquare();
+        QIcon icon;
+        if (running) {
+            AtStep(1, [&] {
+                icon = form.Go->icon();
+                form.Go->click();
+            });
+            form.Go->click();
+        } else {
+            icon = form.Go->icon();
+        }
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon.availableSizes().contains(form.Go->iconSize()));
+        const QImage glyph = icon.pixmap(form.Go->iconSize()).toImage();
+        QCOMPARE(glyph.size(), form.Go->iconSize());
+        for (const QPoint p : inked) QVERIFY2(Inked(glyph, p.x(), p.y()), qPrintable(QStringLiteral("no ink at %1,%2").arg(p.x()).arg(p.y())));
+        for (const QPoint p : blank) QVERIFY2(!Inked(glyph, p.x(), p.y()), qPrintable(QStringLiteral("ink at %1,%2").arg(p.x()).arg(p.y())));
+    }
+
+    void null00Caption_data() {
+        QTest::addColumn<bool>("used");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("at start") << false << "0" << false << "Make null of velocity";
+        QTest::newRow("after use") << true << "Yes Null" << true << "Make null of velocity (Yes Null)";
+    }
+
+    // "Yes Null" cannot fit its 25 x 25 button in the button's face: it is broken into two lines
+    // of a smaller face, and the tool tip adds the whole caption.
+    void null00Caption() {
+        QFETCH(bool, used);
+        QFETCH(QString, caption);
+        QFETCH(bool, reduced);
+        QFETCH(QString, tip);
+        TMainForm& form = OpenEasySquare();
+        if (used) QTest::mouseClick(form.Null00, Qt::LeftButton);
+        auto* button = qobject_cast<CaptionButton*>(form.Null00);
+        QVERIFY(button);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->toolTip(), QStringLiteral("Make null of velocity"));
+        QCOMPARE(button->ToolTipText(), tip);
+        const CaptionButton::CaptionForm shown = button->Form();
+        QCOMPARE(shown.reduced, reduced);
+        QCOMPARE(bool(shown.flags & Qt::TextWordWrap), reduced);
+        QVERIFY(shown.font.pixelSize() >= (reduced ? 8 : 16));
+        QVERIFY(shown.font.bold());
+        // Two lines of ink when broken: a blank band of rows between the words.
+        const QImage face = button->grab().toImage();
+        const QColor text = button->palette().color(QPalette::ButtonText);
+        QList<int> inkRows;
+        for (int y = 0; y < face.height(); ++y) {
+            for (int x = 3; x < face.width() - 3; ++x) {
+                const QColor c = face.pixelColor(x, y);
+                if (qAbs(c.red() - text.red()) + qAbs(c.green() - text.green()) + qAbs(c.blue() - text.blue()) < 120) {
+                    inkRows.append(y);
+                    break;
+                }
+            }
+        }
+        QVERIFY(!inkRows.isEmpty());
+        bool gap = false;
+        for (int i = 1; i < inkRows.size(); ++i) gap = gap || inkRows[i] > inkRows[i - 1] + 1;
+        QCOMPARE(gap, reduced);
+    }
+
+    void dialogsOpenAtTheScreenCentre_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("editor") << "editor";
+        QTest::newRow("about box") << "about";
+    }
+
+    // Not over the main window, which is moved away from the centre here.
+    void dialogsOpenAtTheScreenCentre() {
+        QFETCH(QString, dialog);
+        TMainForm& form = OpenEasySquare();
+        form.move(0, 0);
+        QApplication::processEvents();
+        std::unique_ptr<QDialog> shown;
+        if (dialog == "editor")
+            shown = std::make_unique<TEditDlg>(prompts_, StartPath(), &form);
+        else
+            shown = std::make_unique<TAboutBox>(&form);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        const QPoint centre = form.screen()->availableGeometry().center();
+        const QPoint dialogCentre = shown->frameGeometry().center();
+        QVERIFY2((dialogCentre - centre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("centre at %1,%2, screen's at %3,%4").arg(dialogCentre.x()).arg(dialogCentre.y())
+                                .arg(centre.x()).arg(centre.y())));
+        // Shown again after being moved, it comes back to the centre.
+        shown->hide();
+        shown->move(5, 5);
+        shown->show();
+        QVERIFY((shown->frameGeometry().center() - centre).manhattanLength() <= 2);
+    }
+
     // A Stop delivered in a step's pump ends the run after that very step.
     void stopWithinOneStep_data() {
         QTest::addColumn<int>("steps");
@@ -970,6 +1157,49 @@ private slots:
         QVERIFY(Sim.Stopped);
     }
 
+    void escapeStopsAtTheFirstPress_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("dt box") << "dt box";
+        QTest::newRow("commentary") << "commentary";
+        QTest::newRow("listing") << "listing";
+        QTest::newRow("track bar") << "track bar";
+        QTest::newRow("menu bar after a menu closed with Esc") << "menu bar";
+        QTest::newRow("nothing") << "nothing";
+    }
+
+    // One Esc, as the window system delivers it to whatever has the focus, stops the run.
+    void escapeStopsAtTheFirstPress() {
+        QFETCH(QString, focus);
+        TMainForm& form = OpenEasySquare();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        if (focus == "dt box") form.EditDT->setFocus();
+        if (focus == "commentary") {
+            form.PageControl->setCurrentWidget(form.TabSheet2);
+            form.Comment->setFocus();
+        }
+        if (focus == "listing") form.MivonsTable->setFocus();
+        if (focus == "track bar") form.TrackBar->setFocus();
+        if (focus == "nothing" && QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+        if (focus == "menu bar") {
+            const QRect file = form.MainMenu->actionGeometry(form.File1->menuAction());
+            QTest::mouseClick(form.MainMenu, Qt::LeftButton, {}, file.center());
+            QTRY_VERIFY(form.File1->isVisible());
+            QTest::keyClick(form.File1, Qt::Key_Escape);
+            QTRY_VERIFY(!form.File1->isVisible());
+            // The menu bar keeps the keyboard and would take the next Esc for itself.
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.MainMenu));
+        }
+        QApplication::processEvents();
+        AtStep(4, [&] { QTest::keyClick(form.windowHandle(), Qt::Key_Escape); });
+        form.Go->click();
+        QCOMPARE(Sim.StepCount, 4);
+        QVERIFY(Sim.Stopped);
+        QCOMPARE(form.Go->text(), QStringLiteral("Go"));
+        // Stopped, Esc is no one's to take: it neither starts a run nor is eaten by the window.
+        QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(Sim.StepCount, 4);
+    }
+
     // Stop and a new Go in one pump: the new run runs inside the old one, and one Stop ends both.
     void nestedGo() {
         TMainForm& form = OpenEasySquare();
@@ -1005,6 +1235,47 @@ private slots:
         AtStep(10, [&] { form.Go->click(); });
         form.Go->click();
         QCOMPARE(form.LTime->text(), QStringLiteral("8"));
+    }
+
+    void timeLabelGrowsAndKeepsPace_data() {
+        QTest::addColumn<qint64>("startCount");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("from 0") << qint64(0) << 300;
+        QTest::newRow("to nine digits") << qint64(107771520 - 300) << 300;
+        QTest::newRow("past 32 bits") << qint64(2147483647 - 100) << 300;
+    }
+
+    // During a run the label shows the count at the picture's pace, never more often than the
+    // picture is shown (besides the first step after it was switched on, and the stop), and the
+    // exact count when the run stops, in a label as wide as its text.
+    void timeLabelGrowsAndKeepsPace() {
+        QFETCH(qint64, startCount);
+        QFETCH(int, steps);
+        TMainForm& form = OpenEasySquare();
+        QTest::mouseDClick(form.LTime, Qt::LeftButton);
+        QVERIFY(Sim.ShowTime);
+        Sim.StepCount = decltype(Sim.StepCount)(startCount);
+        runawayCount_ = startCount + 100000;
+        const PaintCounter* picturePaints = new PaintCounter(form.Picture);
+        int labelChanges = 0;
+        QString shown = form.LTime->text();
+        auto* watcher = new QTimer(form_.get());
+        watcher->setInterval(0);
+        connect(watcher, &QTimer::timeout, watcher, [&] {
+            if (form.LTime->text() != shown) ++labelChanges;
+            shown = form.LTime->text();
+        });
+        watcher->start();
+        RunSteps(steps);
+        watcher->stop();
+        if (form.LTime->text() != shown) ++labelChanges;
+        const QString expected = QString::number(startCount + steps);
+        QCOMPARE(form.LTime->text(), expected);
+        QVERIFY2(labelChanges <= picturePaints->paints + 2,
+                 qPrintable(QStringLiteral("%1 label changes, %2 picture paints").arg(labelChanges).arg(picturePaints->paints)));
+        QVERIFY(form.LTime->width() >= QFontMetrics(form.LTime->font()).horizontalAdvance(expected));
+        // The label ends before the panel does.
+        QVERIFY(form.LTime->geometry().right() < form.Panel1->width());
     }
 
     void exitDuringRun_data() {

@@ -247,11 +247,9 @@ TEST_F(ViewCommandsTest, TimerRedrawsOnlyWhileSpinOn) {
     EXPECT_EQ(canvas.Only(Kind::Pixel).size(), 4u);
 }
 
-TEST_F(ViewCommandsTest, ZoomOutSubtractsOneStepDownToNineStepsThenDivides) {
+TEST_F(ViewCommandsTest, ZoomOutSubtractsThreeStepsDownToNineStepsThenDivides) {
     UseMivons();
-    const Extended expected[] = {117, 114, 111, 108, 105, 102, 99, 96, 93, 90, 87, 84, 81, 78,
-                                 75,  72,  69,  66,  63,  60,  57, 54, 51, 48, 45, 42, 39, 36,
-                                 33,  30,  27,  24,  8,   8.0L / 3, (8.0L / 3) / 3};
+    const Extended expected[] = {111, 102, 93, 84, 75, 66, 57, 48, 39, 30, 21, 7, 7.0L / 3, (7.0L / 3) / 3};
     for (const Extended scale : expected) {
         canvas.ops.clear();
         ZoomOut(scene);
@@ -260,10 +258,31 @@ TEST_F(ViewCommandsTest, ZoomOutSubtractsOneStepDownToNineStepsThenDivides) {
     }
 }
 
-TEST_F(ViewCommandsTest, ZoomOutAtExactlyNineSteps) {
-    view.Scale = 27;
-    ZoomOut(scene);
-    EXPECT_TRUE(SameBits(view.Scale, 24));
+TEST_F(ViewCommandsTest, ZoomOutAtTheThreshold) {
+    struct Case {
+        Extended step, scale, expected;
+    };
+    // At exactly nine steps the scale still shrinks by three steps; just below, it is divided.
+    for (const Case& c : {Case{3, 27, 18}, Case{3, 26.999999L, 26.999999L / 3}, Case{0.5L, 4.5L, 3}}) {
+        view.ScaleStep = c.step;
+        view.Scale = c.scale;
+        ZoomOut(scene);
+        EXPECT_TRUE(SameBits(view.Scale, c.expected)) << static_cast<double>(c.scale);
+    }
+}
+
+// Above the threshold each zoom out undoes a zoom in exactly, whatever the track bar's step.
+TEST_F(ViewCommandsTest, ZoomOutUndoesZoomIn) {
+    for (const Extended step : {0.5L, 1.0L, 3.0L, 7.0L, 50.0L}) {
+        view.ScaleStep = step;
+        view.Scale = 120 + 9 * step;
+        const Extended before = view.Scale;
+        ZoomIn(scene);
+        ZoomIn(scene);
+        ZoomOut(scene);
+        ZoomOut(scene);
+        EXPECT_TRUE(SameBits(view.Scale, before)) << static_cast<double>(step);
+    }
 }
 
 TEST_F(ViewCommandsTest, ZoomOutBelowThresholdDividesByTheStep) {
