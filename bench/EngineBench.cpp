@@ -12,6 +12,7 @@
 #include "core/Laws.h"
 #include "core/NumberText.h"
 #include "core/RunLoop.h"
+#include "core/ThreadedAccelerations.h"
 #include "figures/FigureGenerator.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
@@ -58,6 +59,26 @@ void SharedPairStep(benchmark::State& state, LawKind law) {
     for (auto _ : state) {
         SimState sim = Start;
         auto fault = AdvanceOneStep(sim, law, 1);
+        benchmark::DoNotOptimize(fault);
+        benchmark::DoNotOptimize(sim.X[1]);
+    }
+}
+
+// The first `live` slots of the full configuration live, the others dead.
+SimState FirstLive(int live) {
+    SimState sim = Start;
+    for (int k = live + 1; k <= MaxSlots; ++k) sim.Gravon[k] = 0;
+    return sim;
+}
+
+// One step on `threads` threads, the team kept from one iteration to the next as a run keeps it,
+// always working whatever the live count. Wall-clock time: the work is spread over threads.
+void ThreadedStep(benchmark::State& state, LawKind law, int threads, int live) {
+    const SimState start = FirstLive(live);
+    ThreadedAccelerations team(threads, 0);
+    for (auto _ : state) {
+        SimState sim = start;
+        auto fault = AdvanceOneStep(sim, law, 1, &team);
         benchmark::DoNotOptimize(fault);
         benchmark::DoNotOptimize(sim.X[1]);
     }
@@ -128,12 +149,37 @@ constexpr NamedLaw Laws[] = {{"E", LawKind::EGravons},
                              {"SP", LawKind::SPGravons},
                              {"Zero", LawKind::AcceleratZero}};
 
+// Live counts around the one below which a run keeps one thread.
+constexpr int CrossoverLive[] = {4, 6, 8, 10, 12, 14, 16, 20, 24};
+
+std::string ThreadedName(int live, int threads, const char* law) {
+    return "Live" + std::to_string(live) + "/Threads" + std::to_string(threads) + "/" + law;
+}
+
 const bool Registered = [] {
     for (const NamedLaw& l : Laws) {
         benchmark::RegisterBenchmark((std::string("Step48/Literal/") + l.name).c_str(), LiteralStep, l.law)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("Step48/SharedPair/") + l.name).c_str(), SharedPairStep, l.law)
             ->Unit(benchmark::kMicrosecond);
+    }
+    // Without interaction there is nothing to share out: the threaded step is the one-thread step.
+    for (const NamedLaw& l : Laws) {
+        if (l.law == LawKind::AcceleratZero) continue;
+        for (int threads : {1, 2})
+            benchmark::RegisterBenchmark(ThreadedName(48, threads, l.name).c_str(), ThreadedStep, l.law, threads, 48)
+                ->Unit(benchmark::kMicrosecond)
+                ->UseRealTime();
+    }
+    for (const NamedLaw& l : Laws) {
+        if (l.law == LawKind::AcceleratZero) continue;
+        for (int live : CrossoverLive)
+            for (int threads : {1, 2})
+                benchmark::RegisterBenchmark(ThreadedName(live, threads, l.name).c_str(), ThreadedStep, l.law,
+                                             threads, live)
+                    ->Unit(benchmark::kMicrosecond)
+                    ->UseRealTime()
+                    ->MinTime(0.2);
     }
     benchmark::RegisterBenchmark("Record/EncodeDecode", RecordEncodeDecode)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Record/FileRoundTrip", RecordFileRoundTrip)->Unit(benchmark::kMicrosecond);
@@ -148,8 +194,9 @@ const bool Registered = [] {
     return true;
 }();
 
-// The console table, then the ratio literal/shared-pair per law from the CPU times of the same
-// run (medians when repeated).
+// The console table, then from the times of the same run (medians when repeated): the ratio
+// literal/shared-pair per law (CPU times), one thread against two at 48 live mivons (wall-clock
+// times) and the smallest live count from which two threads stay faster than one.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
@@ -158,17 +205,49 @@ public:
             if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             cpuTime_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            realTime_[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
+        char line[160];
         for (const NamedLaw& l : Laws) {
             const auto literal = cpuTime_.find(std::string("Step48/Literal/") + l.name);
             const auto shared = cpuTime_.find(std::string("Step48/SharedPair/") + l.name);
             if (literal == cpuTime_.end() || shared == cpuTime_.end() || shared->second <= 0) continue;
-            char line[96];
             std::snprintf(line, sizeof line, "Step48 %-4s literal/shared-pair: %6.2f x (cpu)\n", l.name,
                           literal->second / shared->second);
+            GetOutputStream() << line;
+        }
+        for (const NamedLaw& l : Laws) {
+            const auto one = realTime_.find(ThreadedName(48, 1, l.name));
+            const auto two = realTime_.find(ThreadedName(48, 2, l.name));
+            if (one == realTime_.end() || two == realTime_.end() || two->second <= 0) continue;
+            std::snprintf(line, sizeof line,
+                          "Step48 %-4s one thread/two threads: %6.2f x (wall; %.0f us against %.0f us)\n", l.name,
+                          one->second / two->second, one->second, two->second);
+            GetOutputStream() << line;
+        }
+        for (const NamedLaw& l : Laws) {
+            int from = 0;  // smallest measured count from which two threads win at every larger one
+            bool measured = false;
+            for (int live : CrossoverLive) {
+                const auto one = realTime_.find(ThreadedName(live, 1, l.name));
+                const auto two = realTime_.find(ThreadedName(live, 2, l.name));
+                if (one == realTime_.end() || two == realTime_.end()) continue;
+                measured = true;
+                if (two->second >= one->second)
+                    from = 0;
+                else if (from == 0)
+                    from = live;
+            }
+            if (!measured) continue;
+            if (from == 0)
+                std::snprintf(line, sizeof line, "Live   %-4s two threads faster from: not within %d live\n", l.name,
+                              CrossoverLive[std::size(CrossoverLive) - 1]);
+            else
+                std::snprintf(line, sizeof line, "Live   %-4s two threads faster from: %d live (one thread below %d)\n",
+                              l.name, from, MinLiveForThreads);
             GetOutputStream() << line;
         }
         ConsoleReporter::Finalize();
@@ -176,6 +255,7 @@ public:
 
 private:
     std::map<std::string, double> cpuTime_;
+    std::map<std::string, double> realTime_;
 };
 
 }  // namespace

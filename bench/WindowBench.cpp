@@ -1,7 +1,8 @@
 // Steps per second of the main window's run (Go ... Stop), offscreen, 48 live mivons under the
-// E law, against the engine's bare step measured in the same iteration on the same state; and the
-// time label's cost on the easy square.
+// E law, against the engine's bare step measured in the same iteration on the same state with the
+// same threads as the window's run; and the time label's cost on the easy square.
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 
@@ -17,6 +18,7 @@
 
 #include "core/Global.h"
 #include "core/RunLoop.h"
+#include "core/ThreadedAccelerations.h"
 #include "persistence/ConfigFiles.h"
 #include "ui/MainForm.h"
 #include "ui/Prompts.h"
@@ -24,12 +26,18 @@
 
 namespace {
 
-// CPU time of this thread: the machine may be shared, and the window runs entirely on this thread
-// (the offscreen platform paints here too).
+// CPU time of this thread: the machine may be shared, and a run of a few mivons stays entirely on
+// this thread (the offscreen platform paints here too).
 double ThreadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Wall-clock time, where the window's run spreads each step over threads: this thread's CPU time
+// would not hold the whole of it.
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 class SilentPrompts : public Prompts {
@@ -113,23 +121,24 @@ void BM_WindowRun(benchmark::State& state) {
     Window& window = TheWindow();
     TMainForm& form = *window.form;
     form.ShowList->setChecked(state.range(0) != 0);
+    ThreadedAccelerations team(AutomaticThreadCount());
     double windowSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Sim = window.start;
         state.ResumeTiming();
-        const double t0 = ThreadSeconds();
+        const double t0 = WallSeconds();
         RunWindow(form, StepsPerIteration);
-        windowSeconds += ThreadSeconds() - t0;
+        windowSeconds += WallSeconds() - t0;
 
-        // The same steps on the same state, without the window.
+        // The same steps on the same state and threads, without the window.
         state.PauseTiming();
         SimState bare = window.start;
-        const double b0 = ThreadSeconds();
+        const double b0 = WallSeconds();
         for (std::int32_t n = 1; n <= StepsPerIteration; ++n) {
-            benchmark::DoNotOptimize(AdvanceOneStep(bare, LawKind::EGravons, n));
+            benchmark::DoNotOptimize(AdvanceOneStep(bare, LawKind::EGravons, n, &team));
         }
-        bareSeconds += ThreadSeconds() - b0;
+        bareSeconds += WallSeconds() - b0;
         state.ResumeTiming();
     }
     const double steps = double(state.iterations()) * StepsPerIteration;
@@ -137,6 +146,7 @@ void BM_WindowRun(benchmark::State& state) {
     state.counters["window_steps_per_s"] = steps / windowSeconds;
     state.counters["bare_steps_per_s"] = steps / bareSeconds;
     state.counters["window_vs_bare"] = bareSeconds / windowSeconds;
+    state.counters["threads"] = team.Threads();
 }
 BENCHMARK(BM_WindowRun)->ArgName("listing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
@@ -168,9 +178,10 @@ void BM_WindowRunTimeLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowRunTimeLabel)->ArgName("listing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The engine alone, for reference.
+// The engine alone on `threads` threads (0: as the window chooses), for reference.
 void BM_BareStep(benchmark::State& state) {
     Window& window = TheWindow();
+    ThreadedAccelerations team(state.range(0) > 0 ? static_cast<int>(state.range(0)) : AutomaticThreadCount());
     SimState sim = window.start;
     std::int32_t n = 0;
     for (auto _ : state) {
@@ -178,11 +189,12 @@ void BM_BareStep(benchmark::State& state) {
             sim = window.start;
             n = 0;
         }
-        benchmark::DoNotOptimize(AdvanceOneStep(sim, LawKind::EGravons, ++n));
+        benchmark::DoNotOptimize(AdvanceOneStep(sim, LawKind::EGravons, ++n, &team));
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["threads"] = team.Threads();
 }
-BENCHMARK(BM_BareStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareStep)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

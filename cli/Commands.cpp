@@ -306,7 +306,7 @@ int RunCommand(const RunOptions& options) {
     // A stop signal that came before the first step still lets the run make one, as in the window.
     if (options.steps > 0 && !(frames != nullptr && trajectory.ReaderGone())) {
         sim->Stopped = false;
-        fault = RunLoop(*sim, hooks, sim->StepCount);
+        fault = RunLoop(*sim, hooks, sim->StepCount, options.threads > 0 ? options.threads : AutomaticThreadCount());
     }
     progress.Finish();
 

@@ -29,6 +29,7 @@ struct RunOptions {
     std::string trajectory;                  // empty: none; StandardOutputName: standard output
     StepNumber every = 1;
     bool quiet = false;
+    int threads = 0;                         // 0: as many as the process may use, at most 4
 };
 
 // Each command prints its own messages on stderr and returns the exit code.

@@ -13,6 +13,7 @@
 #include "cli/ArgumentChecks.h"
 #include "cli/Commands.h"
 #include "cli/FigureArguments.h"
+#include "core/ThreadedAccelerations.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ std::string ExitStatusText() {
                "       no output file was written or changed") +
            row(ExitUsage,
                "wrong use: an unknown command, law or option, a missing step count or one\n"
-               "       that is not a whole number, a number that cannot be read, an empty file\n"
-               "       name, a trajectory over IN or OUT") +
+               "       that is not a whole number, a number that cannot be read, a thread count\n"
+               "       outside 1..4, an empty file name, a trajectory over IN or OUT") +
            row(ExitStepRefused,
                "the run stopped because a step would have made a value infinite or not a\n"
                "       number; OUT holds the last good state") +
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, std::numeric_limits<StepNumber>::max()))
         ->needs(trajectoryOption);
     runCommand->add_flag("-q,--quiet", run.quiet, "no progress bar");
+    runCommand
+        ->add_option("--threads", run.threads,
+                     "threads sharing each step, 1 to 4 (default: the CPUs this process may use, at most 4)")
+        ->check(WholeNumber(1, MaxStepThreads));
 
     std::string exportFile, exportOutput;
     CLI::App* exportCommand = app.add_subcommand("export", "Convert a configuration to JSON, losing no bit.");

@@ -49,10 +49,14 @@ struct WorkingValues {
 
 }  // namespace
 
-std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber stepNumber) {
+std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber stepNumber,
+                                        ThreadedAccelerations* team) {
     const int n = SlotsInUse(sim);
     Accelerations acc;
-    ComputeAccelerations(sim, law, acc);
+    if (team != nullptr)
+        team->Compute(sim, law, acc);
+    else
+        ComputeAccelerations(sim, law, acc);
 
     // The new working values go into locals first: a step that would leave any of them
     // non-finite is refused and must leave the state untouched.
@@ -111,11 +115,12 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber s
     return std::nullopt;
 }
 
-std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount) {
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads) {
+    ThreadedAccelerations team(threads);
     StepNumber counter = startCount;
     for (;;) {
         ++counter;
-        if (auto fault = AdvanceOneStep(sim, hooks.SelectedLaw(), counter)) {
+        if (auto fault = AdvanceOneStep(sim, hooks.SelectedLaw(), counter, &team)) {
             sim.Stopped = true;
             return fault;
         }

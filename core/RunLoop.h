@@ -6,6 +6,7 @@
 
 #include "core/Global.h"
 #include "core/Laws.h"
+#include "core/ThreadedAccelerations.h"
 
 // Why a step was refused: it would have made a working value of a live mivon non-finite.
 struct StepFault {
@@ -19,8 +20,10 @@ struct StepFault {
 
 // One step of a run: integrate every live mivon, commit, annihilate. StepCount is not touched.
 // A step that would leave any working value of a live mivon non-finite is not committed: the
-// state stays exactly as it was and the fault says why.
-std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber stepNumber);
+// state stays exactly as it was and the fault says why. With a team of threads the accelerations
+// are spread over it; the bits are the same.
+std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber stepNumber,
+                                        ThreadedAccelerations* team = nullptr);
 
 // What a run needs from whoever drives it (the main window, the batch tool, a test).
 class RunHooks {
@@ -36,4 +39,5 @@ public:
 
 // Runs steps from startCount until Stopped is found true after a step's event pump.
 // A refused step sets Stopped and ends the run with its fault; the state is the last good one.
-std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount);
+// threads (1..MaxStepThreads) share each step's accelerations; their workers live for the run.
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads = 1);

@@ -553,7 +553,8 @@ void TMainForm::GoClick() {
     ++runDepth_;
     pictureClock_.start();
     listingClock_.start();
-    const std::optional<StepFault> fault = RunLoop(Sim, hooks, Sim.StepCount);
+    // The step is spread over the CPUs this process may use; the bits are those of one thread.
+    const std::optional<StepFault> fault = RunLoop(Sim, hooks, Sim.StepCount, AutomaticThreadCount());
     --runDepth_;
     if (runDepth_ == 0) QCoreApplication::instance()->removeEventFilter(escapeFilter_);
     PresentNow();

@@ -123,7 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TrajectoryOverResult",
                   {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--trajectory",
                    "@result.miv"}},
-        UsageCase{"ImportWithoutOutput", {"import", "@good.json"}}),
+        UsageCase{"ImportWithoutOutput", {"import", "@good.json"}},
+        UsageCase{"NoThreads", {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--threads", "0"}},
+        UsageCase{"FiveThreads",
+                  {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--threads", "5"}},
+        UsageCase{"ThreadsNotANumber",
+                  {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--threads", "two"}},
+        UsageCase{"ThreadsWithoutCount", {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv", "--threads"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -199,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"StepsNegative", "--steps", "-5", StepsExpected},
                       CountCase{"StepsTooMany", "--steps", "9223372036854775808", StepsExpected},
                       CountCase{"EveryHexadecimal", "--every", "0x2", EveryExpected},
-                      CountCase{"EveryZero", "--every", "0", EveryExpected}),
+                      CountCase{"EveryZero", "--every", "0", EveryExpected},
+                      CountCase{"ThreadsHexadecimal", "--threads", "0x2", "expected a whole number from 1 to 4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Steps, ZeroStepsWritesTheLoadedStateWithTheOverrides) {

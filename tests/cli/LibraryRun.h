@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "CliHarness.h"
 #include "core/RunLoop.h"
@@ -31,6 +32,15 @@ private:
     LawKind law_;
     StepNumber last_;
 };
+
+// The batch tool's name of a pair law and the law; test names and failure reports show the name.
+struct LawCase {
+    const char* name;
+    LawKind law;
+};
+inline void PrintTo(const LawCase& c, std::ostream* os) { *os << c.name; }
+inline const LawCase PairLawCases[] = {
+    {"e", LawKind::EGravons}, {"p", LawKind::PGravons}, {"se", LawKind::SEGravons}, {"sp", LawKind::SPGravons}};
 
 struct LibraryResult {
     RecordBytes bytes{};

@@ -32,14 +32,6 @@ std::vector<std::string> RunArgs(const TempFolder& f, const std::string& law, in
             f.Path("out.miv").string(), "--quiet"};
 }
 
-struct LawCase {
-    const char* name;
-    LawKind law;
-};
-
-// Test names and failure reports show the case by its name.
-void PrintTo(const LawCase& c, std::ostream* os) { *os << c.name; }
-
 class RunUnderPairLaw : public ::testing::TestWithParam<LawCase> {};
 
 }  // namespace
@@ -63,9 +55,7 @@ TEST_P(RunUnderPairLaw, EqualsTheLibraryRunByteForByte) {
     EXPECT_FALSE(SameBits(result.SlotValue(Off::X, 1), start.SlotValue(Off::X, 1)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Laws, RunUnderPairLaw,
-                         ::testing::Values(LawCase{"e", LawKind::EGravons}, LawCase{"p", LawKind::PGravons},
-                                           LawCase{"se", LawKind::SEGravons}, LawCase{"sp", LawKind::SPGravons}),
+INSTANTIATE_TEST_SUITE_P(Laws, RunUnderPairLaw, ::testing::ValuesIn(PairLawCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunZeroLaw, EveryStepAddsVelocityTimesDtAndTheVelocityStays) {

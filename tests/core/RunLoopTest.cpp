@@ -186,13 +186,18 @@ void PrintTo(const PinnedRun& run, std::ostream* os) {
 
 class Determinism : public ::testing::TestWithParam<PinnedRun> {};
 
+// The same hashes from the threaded step, with its team at work whatever the live count.
 TEST_P(Determinism, PinnedConfigurationGivesPinnedHash) {
-    SimState sim = PinnedConfiguration();
-    for (int step = 1; step <= 200; ++step) {
-        const auto fault = AdvanceOneStep(sim, GetParam().law, step);
-        ASSERT_FALSE(fault) << fault->Message();
+    for (int threads : {1, 2, 3}) {
+        ThreadedAccelerations team(threads, 0);
+        SimState sim = PinnedConfiguration();
+        for (int step = 1; step <= 200; ++step) {
+            const auto fault = AdvanceOneStep(sim, GetParam().law, step, &team);
+            ASSERT_FALSE(fault) << fault->Message();
+        }
+        EXPECT_EQ(StateHash(sim), GetParam().hash) << std::hex << StateHash(sim) << " on " << std::dec
+                                                    << threads << " threads";
     }
-    EXPECT_EQ(StateHash(sim), GetParam().hash) << std::hex << StateHash(sim);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLaws, Determinism,
