@@ -2,6 +2,8 @@
 # Both install the Debian packages that are missing first (as root, or through sudo).
 # make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals.
 # make package       builds kinetarium_<version>_amd64.deb here; make check-package also checks it.
+# make sanitize runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
+# make fuzz runs each fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer).
 
 # The captions' font packages are named once, in CMakeLists.txt.
 FONT_PACKAGES := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$$/\1/p' CMakeLists.txt)
@@ -11,23 +13,37 @@ PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-chart
             $(FONT_PACKAGES) libgtest-dev libbenchmark-dev \
             libcli11-dev nlohmann-json3-dev \
             librsvg2-bin help2man desktop-file-utils appstream shared-mime-info file dpkg-dev lintian
+FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 BUILD_DIR := build
 PACKAGE_BUILD_DIR := build-package
+SANITIZE_DIR := build-sanitize
+FUZZ_DIR := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := record number-text key-filter json-import trajectory
 PREFIX := /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test bench install package check-package clean
+.PHONY: all deps fuzz-deps configure build run test bench install package check-package sanitize fuzz clean
 
 all: build
 
-deps:
-	@[ -n "$(FONT_PACKAGES)" ] || { echo "no font package named in CMakeLists.txt" >&2; exit 1; }
+# Installs the Debian packages of the list $(1) that are missing.
+define install-missing
 	@missing=""; \
-	for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; done; \
+	for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	@[ -n "$(FONT_PACKAGES)" ] || { echo "no font package named in CMakeLists.txt" >&2; exit 1; }
+	$(call install-missing,$(PACKAGES))
+
+# Only the fuzz targets need clang; make test does not pull it in.
+fuzz-deps: deps
+	$(call install-missing,$(FUZZ_PACKAGES))
 
 configure: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
@@ -61,5 +77,39 @@ package: deps
 check-package: package
 	bash tests/install/check-package.sh $(PACKAGE_BUILD_DIR) .
 
+# The whole project in its own folder, every test run there. Only leaks inside system libraries
+# are suppressed (tests/sanitizers/lsan.supp). -O1 with line tables only: it compiles in half
+# the time of -O2 -g, and the reports still name file and line.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+	cmake --build $(SANITIZE_DIR)
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	  ctest --output-on-failure --timeout 900 -j2
+
+# Each target starts from its seed corpus in tests/fuzz/corpus and keeps what it learns in
+# $(FUZZ_DIR)/corpus; an input that breaks a promise is kept in $(FUZZ_DIR)/findings and fails the make.
+fuzz: fuzz-deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DKINETARIUM_FUZZ=ON
+	cmake --build $(FUZZ_DIR) --target $(addprefix fuzz-,$(FUZZ_TARGETS))
+	@failed=""; \
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/findings; \
+	  echo "fuzz-$$t: $(FUZZ_SECONDS) s"; \
+	  if ./$(FUZZ_DIR)/tests/fuzz/fuzz-$$t -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=30 \
+	       -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$t- \
+	       $(FUZZ_DIR)/corpus/$$t tests/fuzz/corpus/$$t > $(FUZZ_DIR)/fuzz-$$t.log 2>&1; then \
+	    grep -E '^stat::number_of_executed_units' $(FUZZ_DIR)/fuzz-$$t.log; \
+	  else \
+	    failed="$$failed $$t"; grep -E -A12 'broken promise|ERROR' $(FUZZ_DIR)/fuzz-$$t.log | head -40; \
+	  fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz findings in:$$failed (see $(FUZZ_DIR)/findings)"; exit 1; fi
+
 clean:
-	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) kinetarium_*.deb
+	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb

@@ -4,13 +4,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/JsonRecord.h"
+#include "cli/OutputTargets.h"
 #include "cli/Trajectory.h"
 #include "core/NumberText.h"
 #include "core/RunLoop.h"
@@ -20,9 +19,10 @@
 
 namespace {
 
-volatile std::sig_atomic_t InterruptRequested = 0;
+// The signal that asked a run to stop (SIGINT, SIGTERM or SIGHUP), 0 while none has.
+volatile std::sig_atomic_t StopSignal = 0;
 
-extern "C" void OnInterrupt(int) { InterruptRequested = 1; }
+extern "C" void OnStopSignal(int signalNumber) { StopSignal = signalNumber; }
 
 void Complain(const std::string& message) {
     std::fprintf(stderr, "kinetarium-cli: %s\n", message.c_str());
@@ -35,11 +35,13 @@ int FileFailure(const std::string& path, const FileStatus& status) {
 
 // Output to a pipe or a full disk fails only when flushed; that must not pass for success.
 int FinishStdout() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Complain("standard output: " + FileErrorMessage(errno));
-        return ExitFileError;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return ExitOk;
+    if (errno == EPIPE) {
+        Complain("standard output: its reader has gone");
+        return ExitBrokenPipe;
     }
-    return ExitOk;
+    Complain("standard output: " + FileErrorMessage(errno));
+    return ExitFileError;
 }
 
 std::unique_ptr<SimState> FreshState() {
@@ -49,25 +51,19 @@ std::unique_ptr<SimState> FreshState() {
     return sim;
 }
 
-// A run can take hours; a missing folder for the result should not wait until its end.
-FileStatus CheckOutputPlace(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    const fs::path target(path);
-    if (target.filename().empty() || fs::is_directory(target, ignored))
-        return FileStatus{FileStatus::Failure::Write, FileErrorMessage(EISDIR)};
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0) return FileStatus{FileStatus::Failure::Write, FileErrorMessage(errno)};
-    if (!S_ISDIR(info.st_mode)) return FileStatus{FileStatus::Failure::Write, FileErrorMessage(ENOTDIR)};
-    return {};
+// An output that is not a stream: a configuration or a JSON file, written by replacing the file.
+int CheckFileOutput(const std::string& path) {
+    OutputTarget target;
+    const FileStatus status = CheckOutputTarget(path, false, target);
+    return status.Ok() ? ExitOk : FileFailure(path, status);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ignored;
-    const auto left = std::filesystem::weakly_canonical(a, ignored);
-    const auto right = std::filesystem::weakly_canonical(b, ignored);
-    return left == right;
+// A conversion must not write its result over its own input.
+int RefuseOutputOverInput(const std::string& input, const std::string& output) {
+    OutputTarget target;
+    if (!CheckOutputTarget(output, false, target).Ok() || !IsSameFile(target, input)) return ExitOk;
+    Complain("the output '" + output + "' is the input file");
+    return ExitUsage;
 }
 
 // A one-line bar on a terminal, for runs longer than a second, redrawn a few times per second.
@@ -106,8 +102,8 @@ private:
     bool drawn_ = false;
 };
 
-// The batch run's side of the run loop: a fixed law, a stop after the requested steps or on
-// Ctrl+C, the trajectory frames and the progress bar.
+// The batch run's side of the run loop: a fixed law, a stop after the requested steps, on a stop
+// signal or when the trajectory cannot be written, the trajectory frames and the progress bar.
 class BatchHooks : public RunHooks {
 public:
     BatchHooks(LawKind law, StepNumber lastStep, TrajectoryWriter* trajectory, StepNumber every,
@@ -123,16 +119,10 @@ public:
     }
 
     void PumpEvents(SimState& sim) override {
-        if (sim.StepCount >= lastStep_ || !trajectoryStatus.Ok()) {
-            sim.Stopped = true;
-        } else if (InterruptRequested) {
-            interrupted = true;
-            sim.Stopped = true;
-        }
+        if (sim.StepCount >= lastStep_ || !trajectoryStatus.Ok() || StopSignal != 0) sim.Stopped = true;
     }
 
     FileStatus trajectoryStatus;
-    bool interrupted = false;
 
 private:
     LawKind law_;
@@ -142,14 +132,24 @@ private:
     ProgressBar& progress_;
 };
 
-// Ctrl+C during a run: the handler only sets a flag, which the run's event pump reads. Only the
-// run catches it; the other commands are over in a moment and end as usual.
-void InstallInterruptHandler() {
+// Ctrl+C, a kill or a closed terminal during a run: the handler only sets a flag, which the run's
+// event pump reads, so the run ends after a whole step and writes what it reached. Only the run
+// catches them; the other commands are over in a moment and end as usual.
+void InstallStopHandlers() {
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+}
+
+std::string SignalName(int signalNumber) {
+    switch (signalNumber) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signalNumber);
+    }
 }
 
 bool ReadOverride(const std::optional<std::string>& text, Extended& target) {
@@ -161,6 +161,81 @@ bool ReadOverride(const std::optional<std::string>& text, Extended& target) {
     }
     target = *value;
     return true;
+}
+
+// Usage mistakes that would make the trajectory destroy a file the user did not name as its output.
+int RefuseTrajectoryOverInputOrResult(const RunOptions& options) {
+    if (options.trajectory.empty() || options.trajectory == StandardOutputName) return ExitOk;
+    OutputTarget trajectory;
+    if (!CheckOutputTarget(options.trajectory, true, trajectory).Ok()) return ExitOk;  // reported later
+    if (IsSameFile(trajectory, options.input)) {
+        Complain("the trajectory cannot be written over the input file '" + options.input + "'");
+        return ExitUsage;
+    }
+    if (IsSameFile(trajectory, options.output)) {
+        Complain("the trajectory and the result cannot be the same file");
+        return ExitUsage;
+    }
+    return ExitOk;
+}
+
+// Every output is checked before the first step: a long run must not end in an output that
+// cannot be written.
+int CheckRunOutputs(const RunOptions& options, OutputTarget& trajectory) {
+    if (const int result = CheckFileOutput(options.output)) return result;
+    if (options.trajectory.empty() || options.trajectory == StandardOutputName) return ExitOk;
+    const FileStatus status = CheckOutputTarget(options.trajectory, true, trajectory);
+    return status.Ok() ? ExitOk : FileFailure(options.trajectory, status);
+}
+
+FileStatus OpenTrajectory(const RunOptions& options, const OutputTarget& target, TrajectoryWriter& writer) {
+    if (options.trajectory == StandardOutputName) return writer.OpenStandardOutput();
+    bool told = false;
+    return writer.Open(target, [&] {
+        if (!told) Complain("waiting for a reader of '" + options.trajectory + "'");
+        told = true;
+        return StopSignal != 0;
+    });
+}
+
+// Writes what the run reached: the trajectory's last frames, then OUT, and then the trajectory
+// takes its place. A trajectory whose reader has gone has nothing left to write.
+int SaveRun(const RunOptions& options, SimState& sim, TrajectoryWriter* frames, const FileStatus& trajectoryStatus) {
+    const bool writeFrames = frames != nullptr && !frames->ReaderGone();
+    if (writeFrames) {
+        FileStatus completed = trajectoryStatus;
+        if (completed.Ok()) completed = frames->Complete();
+        if (!completed.Ok()) return FileFailure(options.trajectory, completed);
+    } else if (frames != nullptr) {
+        frames->Discard();
+    }
+    const FileStatus written = WriteConfigFile(sim, options.output);
+    if (!written.Ok()) return FileFailure(options.output, written);
+    if (writeFrames) {
+        const FileStatus committed = frames->Commit();
+        if (!committed.Ok()) return FileFailure(options.trajectory, committed);
+    }
+    return ExitOk;
+}
+
+// Says on one line how a run that was saved came to an end, and gives its exit code.
+int ReportRunEnd(const RunOptions& options, const SimState& sim, const std::optional<StepFault>& fault,
+                 bool readerGone) {
+    const std::string step = std::to_string(sim.StepCount);
+    const std::string reached = "; '" + options.output + "' holds the state ";
+    if (fault) {
+        Complain(fault->Message() + reached + "after step " + step);
+        return ExitStepRefused;
+    }
+    if (readerGone) {
+        Complain("the trajectory's reader has gone after step " + step + reached + "reached");
+        return ExitBrokenPipe;
+    }
+    if (StopSignal != 0) {
+        Complain("interrupted after step " + step + " (" + SignalName(StopSignal) + ")" + reached + "reached");
+        return ExitSignalBase + StopSignal;
+    }
+    return ExitOk;
 }
 
 }  // namespace
@@ -194,14 +269,11 @@ int ShowCommand(const std::string& path) {
 }
 
 int RunCommand(const RunOptions& options) {
-    InstallInterruptHandler();
+    InstallStopHandlers();
     auto sim = FreshState();
     Extended dt = 0, annDistance = 0;
     if (!ReadOverride(options.dt, dt) || !ReadOverride(options.annDistance, annDistance)) return ExitUsage;
-    if (!options.trajectory.empty() && SameFile(options.trajectory, options.output)) {
-        Complain("the trajectory and the result cannot be the same file");
-        return ExitUsage;
-    }
+    if (const int result = RefuseTrajectoryOverInputOrResult(options)) return result;
 
     const FileStatus read = ReadConfigFile(*sim, options.input);
     if (!read.Ok()) return FileFailure(options.input, read);
@@ -210,57 +282,49 @@ int RunCommand(const RunOptions& options) {
     if (options.annDistance) sim->AnnDistance = annDistance;
     if (options.annOn) sim->AnnOn = *options.annOn ? 1 : 0;
 
-    const FileStatus place = CheckOutputPlace(options.output);
-    if (!place.Ok()) return FileFailure(options.output, place);
+    OutputTarget trajectoryTarget;
+    if (const int result = CheckRunOutputs(options, trajectoryTarget)) return result;
 
     TrajectoryWriter trajectory;
     TrajectoryWriter* frames = nullptr;
     if (!options.trajectory.empty()) {
-        FileStatus opened = trajectory.Open(options.trajectory);
-        if (opened.Ok()) opened = trajectory.WriteFrame(*sim, 0);
-        if (!opened.Ok()) return FileFailure(options.trajectory, opened);
-        frames = &trajectory;
+        FileStatus opened = OpenTrajectory(options, trajectoryTarget, trajectory);
+        if (opened.Ok()) {
+            frames = &trajectory;
+            opened = trajectory.WriteFrame(*sim, 0);
+        }
+        // A stop signal while waiting for a FIFO's reader leaves the run without frames, a reader
+        // gone at once leaves it without steps; anything else is a file error.
+        if (!opened.Ok() && StopSignal == 0 && !trajectory.ReaderGone())
+            return FileFailure(options.trajectory, opened);
     }
 
     ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0, options.steps);
     BatchHooks hooks(options.law, options.steps, frames, options.every, progress);
     std::optional<StepFault> fault;
     sim->StepCount = 0;
-    if (options.steps > 0) {
+    // A stop signal that came before the first step still lets the run make one, as in the window.
+    if (options.steps > 0 && !(frames != nullptr && trajectory.ReaderGone())) {
         sim->Stopped = false;
         fault = RunLoop(*sim, hooks, sim->StepCount, options.threads > 0 ? options.threads : AutomaticThreadCount());
     }
     progress.Finish();
 
-    if (frames != nullptr) {
-        FileStatus completed = hooks.trajectoryStatus;
-        if (completed.Ok()) completed = trajectory.Complete();
-        if (!completed.Ok()) return FileFailure(options.trajectory, completed);
-    }
-    const FileStatus written = WriteConfigFile(*sim, options.output);
-    if (!written.Ok()) return FileFailure(options.output, written);
-    if (frames != nullptr) {
-        const FileStatus committed = trajectory.Commit();
-        if (!committed.Ok()) return FileFailure(options.trajectory, committed);
-    }
-
-    if (fault) {
-        Complain(fault->Message() + "; '" + options.output + "' holds the state after step " +
-                 std::to_string(sim->StepCount));
-        return ExitStepRefused;
-    }
-    if (hooks.interrupted) {
-        Complain("interrupted after step " + std::to_string(sim->StepCount) + "; '" + options.output +
-                 "' holds the state reached");
-        return ExitInterrupted;
-    }
-    return ExitOk;
+    const bool readerGone = frames != nullptr && trajectory.ReaderGone();
+    if (const int result = SaveRun(options, *sim, frames, hooks.trajectoryStatus)) return result;
+    return ReportRunEnd(options, *sim, fault, readerGone);
 }
 
 int ExportCommand(const std::string& path, const std::string& output) {
+    if (!output.empty()) {
+        if (const int result = RefuseOutputOverInput(path, output)) return result;
+    }
     auto sim = FreshState();
     const FileStatus read = ReadConfigFile(*sim, path);
     if (!read.Ok()) return FileFailure(path, read);
+    if (!output.empty()) {
+        if (const int result = CheckFileOutput(output)) return result;
+    }
     const std::string json = RecordToJson(sim->FileRec);
     if (output.empty()) {
         std::fwrite(json.data(), 1, json.size(), stdout);
@@ -271,6 +335,7 @@ int ExportCommand(const std::string& path, const std::string& output) {
 }
 
 int ImportCommand(const std::string& path, const std::string& output) {
+    if (const int result = RefuseOutputOverInput(path, output)) return result;
     std::string content;
     const FileStatus read = ReadTextFile(path, content);
     if (!read.Ok()) return FileFailure(path, read);
@@ -280,6 +345,7 @@ int ImportCommand(const std::string& path, const std::string& output) {
         Complain("'" + path + "': " + error);
         return ExitFileError;
     }
+    if (const int result = CheckFileOutput(output)) return result;
     const RecordBytes bytes = EncodeRecord(record);
     const FileStatus written =
         WriteFileSafely(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -292,6 +358,7 @@ int NewCommand(const std::string& output, const FigureOptions& figure) {
         Complain(*problem);
         return ExitUsage;
     }
+    if (const int result = CheckFileOutput(output)) return result;
     const FileStatus written = WriteConfigFile(*sim, output);
     return written.Ok() ? ExitOk : FileFailure(output, written);
 }

@@ -12,7 +12,11 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFileError = 1;
 inline constexpr int ExitUsage = 2;
 inline constexpr int ExitStepRefused = 3;
-inline constexpr int ExitInterrupted = 130;
+inline constexpr int ExitSignalBase = 128;   // a run stopped by a signal exits with 128 + its number: 130 for Ctrl+C
+inline constexpr int ExitBrokenPipe = 141;   // the reader of standard output or of the trajectory went away
+
+// The trajectory name that stands for standard output.
+inline constexpr const char* StandardOutputName = "-";
 
 struct RunOptions {
     std::string input;
@@ -22,7 +26,7 @@ struct RunOptions {
     std::optional<std::string> dt;           // texts as typed, read with the full stop
     std::optional<std::string> annDistance;
     std::optional<bool> annOn;
-    std::string trajectory;                  // empty: none
+    std::string trajectory;                  // empty: none; StandardOutputName: standard output
     StepNumber every = 1;
     bool quiet = false;
     int threads = 0;                         // 0: as many as the process may use, at most 4

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/ArgumentChecks.h"
 #include "core/NumberText.h"
 
 namespace {
@@ -66,9 +67,11 @@ FigureArguments::FigureArguments(CLI::App& command) {
     command
         .add_option("--figure", figure_, "square (the easy square, the default), ring, polyhedron, lattice or random")
         ->check(CLI::IsMember(ShapeNames));
-    countOption_ = command.add_option("--count", count_,
-                                      "number of mivons, 1 to 48; a polyhedron has 4, 6, 8, 12 or 20 "
-                                      "(default 12, lattice 27, random 48)");
+    countOption_ = command
+                       .add_option("--count", count_,
+                                   "number of mivons, 1 to 48; a polyhedron has 4, 6, 8, 12 or 20 "
+                                   "(default 12, lattice 27, random 48)")
+                       ->check(WholeNumber());
     seedOption_ = command.add_option("--seed", seed_, "seed of the random cloud and of --speed (default 1)");
     for (int i = 0; i < NumberCount; ++i)
         numberOptions_[i] = command.add_option(NumberSettings[i].name, numberTexts_[i], NumberSettings[i].help);

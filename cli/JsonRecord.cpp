@@ -26,6 +26,7 @@ constexpr SlotField SlotFields[] = {
 
 // Builds the document like nlohmann's own parser, except that a number with a fraction or an
 // exponent keeps its literal text: a double in between would round "0.1" before we read it.
+// Integers come back exactly from their value, -0 included (see number_integer).
 class ExactNumberBuilder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -38,7 +39,9 @@ public:
 
     bool null() { return Put(nullptr); }
     bool boolean(bool value) { return Put(value); }
-    bool number_integer(number_integer_t value) { return Put(value); }
+    // The lexer hands over only numbers with a minus sign as signed integers, so a signed zero is
+    // the literal -0; it is kept as a floating zero, whose sign survives.
+    bool number_integer(number_integer_t value) { return value == 0 ? Put(-0.0) : Put(value); }
     bool number_unsigned(number_unsigned_t value) { return Put(value); }
     bool number_float(number_float_t, const string_t& literal) { return Put(literal); }
     bool string(string_t& value) { return Put(value); }
@@ -108,7 +111,7 @@ public:
         if (!Field(object, name, where, value)) return false;
         std::string text;
         if (value->is_string()) text = value->get<std::string>();
-        else if (value->is_number_integer()) text = value->dump();
+        else if (value->is_number()) text = value->dump();
         else return Fail(Path(where, name) + ": expected a number or a string holding one");
         const auto number = ExactTextToExtended(text);
         if (!number) return Fail(Path(where, name) + ": '" + text + "' is not a valid floating point value");
@@ -117,6 +120,10 @@ public:
     }
 
     bool ByteValue(const Json& value, const std::string& path, std::uint8_t& out) {
+        if (value.is_number_float()) {  // only -0 arrives as a floating number
+            out = 0;
+            return true;
+        }
         if (!value.is_number_integer()) return Fail(path + ": expected an integer from 0 to 255");
         const bool inRange = value.is_number_unsigned() ? value.get<std::uint64_t>() <= 255
                                                         : value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= 255;

@@ -1,8 +1,10 @@
 #include "cli/Trajectory.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <string_view>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,41 +12,51 @@
 
 namespace {
 
-FileStatus Failed(FileStatus::Failure failure, int errorNumber) {
-    return FileStatus{failure, FileErrorMessage(errorNumber)};
-}
+constexpr std::size_t FileBufferSize = 1 << 16;
+constexpr long ReaderPollNanoseconds = 50'000'000;
 
 void AppendValue(std::string& line, Extended value) {
     line += ' ';
     line += ShortestText(value);
 }
 
-}  // namespace
-
-TrajectoryWriter::~TrajectoryWriter() { Discard(); }
-
-FileStatus TrajectoryWriter::Open(const std::string& path) {
-    Discard();
-    path_ = path;
-    std::string pattern = path + ".XXXXXX";
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) return Failed(FileStatus::Failure::Open, errno);
-    // mkstemp makes the file private; the finished trajectory gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    file_ = fdopen(descriptor, "w");
-    if (file_ == nullptr) {
-        const int error = errno;
-        close(descriptor);
-        unlink(pattern.c_str());
-        return Failed(FileStatus::Failure::Open, error);
+int WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    temporary_ = pattern;
-    return {};
+    return 0;
 }
 
-FileStatus TrajectoryWriter::WriteFrame(const SimState& sim, StepNumber step) {
+// A FIFO without a reader cannot be opened for writing without blocking; asking again a few
+// times a second keeps the wait interruptible.
+int OpenFifo(const std::string& path, const std::function<bool()>& giveUp, int& fd) {
+    for (;;) {
+        fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) break;
+        if (errno != ENXIO) return errno;
+        if (giveUp()) return EINTR;
+        const timespec pause{0, ReaderPollNanoseconds};
+        nanosleep(&pause, nullptr);
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        close(fd);
+        fd = -1;
+        return error;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string TrajectoryFrame(const SimState& sim, StepNumber step) {
     const int slots = SlotsInUse(sim);
     int live = 0;
     for (int i = 1; i <= slots; ++i)
@@ -71,40 +83,98 @@ FileStatus TrajectoryWriter::WriteFrame(const SimState& sim, StepNumber step) {
         AppendValue(frame, sim.B[i]);
         frame += '\n';
     }
-    errno = 0;
-    if (std::fwrite(frame.data(), 1, frame.size(), file_) != frame.size())
-        return Failed(FileStatus::Failure::Write, errno != 0 ? errno : EIO);
-    return {};
+    return frame;
 }
 
-FileStatus TrajectoryWriter::Complete() {
-    std::FILE* file = file_;
-    file_ = nullptr;
-    int error = 0;
-    if (std::fflush(file) != 0 || std::ferror(file) || fsync(fileno(file)) != 0) error = errno != 0 ? errno : EIO;
-    if (std::fclose(file) != 0 && error == 0) error = errno;
-    if (error != 0) {
-        Discard();
-        return Failed(FileStatus::Failure::Write, error);
+TrajectoryWriter::~TrajectoryWriter() { Discard(); }
+
+FileStatus TrajectoryWriter::Failed(int errorNumber) {
+    error_ = errorNumber;
+    return FileStatus{FileStatus::Failure::Write, FileErrorMessage(errorNumber)};
+}
+
+FileStatus TrajectoryWriter::Open(const OutputTarget& target, const std::function<bool()>& giveUp) {
+    Discard();
+    error_ = 0;
+    target_ = target.resolved;
+    stream_ = target.mode == WriteMode::Stream;
+    ownsDescriptor_ = true;
+    struct stat old {};
+    const bool exists = stat(target_.c_str(), &old) == 0;
+
+    if (stream_ && exists && S_ISFIFO(old.st_mode)) {
+        if (const int err = OpenFifo(target_, giveUp, fd_)) return Failed(err);
+        return {};
+    }
+    if (stream_ || target.mode == WriteMode::InPlace) {
+        const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (stream_ ? 0 : O_TRUNC);
+        fd_ = open(target_.c_str(), flags);
+        return fd_ < 0 ? Failed(errno) : FileStatus{};
+    }
+
+    std::string pattern = TemporaryNamePattern(target_);
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) return Failed(errno);
+    temporary_ = pattern;
+    // mkstemp makes the file private: a replaced file keeps its permissions, a new one gets the usual.
+    if (exists) {
+        if (fchown(fd_, old.st_uid, old.st_gid) != 0) { /* not ours to give away: keep our own */ }
+        fchmod(fd_, old.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd_, 0666 & ~mask);
     }
     return {};
 }
 
+FileStatus TrajectoryWriter::OpenStandardOutput() {
+    Discard();
+    error_ = 0;
+    target_.clear();
+    stream_ = true;
+    ownsDescriptor_ = false;
+    fd_ = STDOUT_FILENO;
+    return {};
+}
+
+FileStatus TrajectoryWriter::Flush() {
+    const int err = WriteAll(fd_, buffer_);
+    buffer_.clear();
+    return err != 0 ? Failed(err) : FileStatus{};
+}
+
+FileStatus TrajectoryWriter::WriteFrame(const SimState& sim, StepNumber step) {
+    buffer_ += TrajectoryFrame(sim, step);
+    // A stream's reader sees every frame whole as soon as it is made.
+    if (stream_ || buffer_.size() >= FileBufferSize) return Flush();
+    return {};
+}
+
+FileStatus TrajectoryWriter::Complete() {
+    FileStatus status = Flush();
+    if (status.Ok() && !stream_ && fsync(fd_) != 0 && errno != EINVAL) status = Failed(errno);
+    if (ownsDescriptor_ && close(fd_) != 0 && status.Ok() && errno != EINTR) status = Failed(errno);
+    fd_ = -1;
+    if (!status.Ok()) Discard();
+    return status;
+}
+
 FileStatus TrajectoryWriter::Commit() {
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (temporary_.empty()) return {};
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         Discard();
-        return Failed(FileStatus::Failure::Write, error);
+        return Failed(error);
     }
     temporary_.clear();
     return {};
 }
 
 void TrajectoryWriter::Discard() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    if (fd_ >= 0 && ownsDescriptor_) close(fd_);
+    fd_ = -1;
+    buffer_.clear();
     if (!temporary_.empty()) {
         unlink(temporary_.c_str());
         temporary_.clear();

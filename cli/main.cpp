@@ -1,7 +1,7 @@
 // kinetarium-cli: long runs without drawing, for scripts and parameter sweeps. It runs the same
 // library as the window, so a run gives the same bits in both.
 
-#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "BuildInfo.h"
+#include "cli/ArgumentChecks.h"
 #include "cli/Commands.h"
 #include "cli/FigureArguments.h"
 #include "core/ThreadedAccelerations.h"
@@ -31,31 +32,17 @@ std::string ExitStatusText() {
                "a file could not be read or written, or an imported JSON file is not valid;\n"
                "       no output file was written or changed") +
            row(ExitUsage,
-               "wrong use: an unknown command, law or option, a missing or negative step\n"
-               "       count, a number that cannot be read") +
+               "wrong use: an unknown command, law or option, a missing step count or one\n"
+               "       that is not a whole number, a number that cannot be read, a thread count\n"
+               "       outside 1..4, an empty file name, a trajectory over IN or OUT") +
            row(ExitStepRefused,
                "the run stopped because a step would have made a value infinite or not a\n"
                "       number; OUT holds the last good state") +
-           row(ExitInterrupted, "interrupted with Ctrl+C; OUT holds the state reached so far");
-}
-
-// A count from lowest to the largest step number. The option parser would read a number too
-// large for 64 bits as the largest one; such a number is a wrong use, as any out of range (a
-// negative one the range itself refuses).
-CLI::Validator StepCountWithin(StepNumber lowest) {
-    constexpr StepNumber highest = std::numeric_limits<StepNumber>::max();
-    const std::string range = "not in range " + std::to_string(lowest) + " to " + std::to_string(highest);
-    return CLI::Validator(
-        [range](std::string& text) -> std::string {
-            if (text.empty() || text.front() == '-') return {};
-            StepNumber value = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error == std::errc::result_out_of_range && end == text.data() + text.size())
-                return "Value " + text + " " + range;
-            return {};
-        },
-        "") &
-           CLI::Range(lowest, highest);
+           row(ExitSignalBase + SIGHUP, "stopped by SIGHUP (its terminal closed); OUT holds the state reached") +
+           row(ExitSignalBase + SIGINT, "stopped by SIGINT (Ctrl+C); OUT holds the state reached") +
+           row(ExitBrokenPipe, "the reader of standard output or of the trajectory went away; OUT holds\n"
+                               "       the state reached") +
+           row(ExitSignalBase + SIGTERM, "stopped by SIGTERM; OUT holds the state reached");
 }
 
 const std::map<std::string, LawKind> LawNames = {
@@ -66,6 +53,8 @@ const std::map<std::string, LawKind> LawNames = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away is seen as a failed write (EPIPE), so the tool can say so and keep what it has.
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"The Kinetarium batch tool: show, run, convert and create mivon configurations (.miv).",
                  "kinetarium-cli"};
     app.require_subcommand(1);
@@ -88,38 +77,46 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"e", "p", "se", "sp", "zero"}));
     runCommand->add_option("--steps", run.steps, "number of steps, 0 or more")
         ->required()
-        ->check(StepCountWithin(0));
+        ->check(WholeNumber(0, std::numeric_limits<StepNumber>::max()));
     CLI::Option* dtOption = runCommand->add_option("--dt", dtText, "time differential instead of the file's");
     CLI::Option* annDistanceOption =
         runCommand->add_option("--ann-distance", annDistanceText, "annihilation distance instead of the file's");
     CLI::Option* annOption = runCommand->add_option("--ann", annSwitch, "annihilation on or off instead of the file's")
                                  ->check(CLI::IsMember({"on", "off"}));
-    runCommand->add_option("-o,--output", run.output, "where to write the final configuration (.miv)")->required();
-    CLI::Option* trajectoryOption = runCommand->add_option(
-        "--trajectory", run.trajectory, "also write an extended-XYZ trajectory (.xyz) to this file");
+    runCommand->add_option("-o,--output", run.output, "where to write the final configuration (.miv)")
+        ->required()
+        ->check(NonEmptyName());
+    CLI::Option* trajectoryOption =
+        runCommand
+            ->add_option("--trajectory", run.trajectory,
+                         "also write an extended-XYZ trajectory (.xyz) to this file, FIFO or device; - for standard output")
+            ->check(NonEmptyName());
     runCommand->add_option("--every", run.every, "one trajectory frame every K steps (default 1)")
-        ->check(StepCountWithin(1))
+        ->check(WholeNumber(1, std::numeric_limits<StepNumber>::max()))
         ->needs(trajectoryOption);
     runCommand->add_flag("-q,--quiet", run.quiet, "no progress bar");
     runCommand
         ->add_option("--threads", run.threads,
                      "threads sharing each step, 1 to 4 (default: the CPUs this process may use, at most 4)")
-        ->check(CLI::Range(1, MaxStepThreads));
+        ->check(WholeNumber(1, MaxStepThreads));
 
     std::string exportFile, exportOutput;
     CLI::App* exportCommand = app.add_subcommand("export", "Convert a configuration to JSON, losing no bit.");
     exportCommand->add_option("FILE", exportFile, "configuration file (.miv)")->required();
-    exportCommand->add_option("-o,--output", exportOutput, "JSON file to write (default: standard output)");
+    exportCommand->add_option("-o,--output", exportOutput, "JSON file to write (default: standard output)")
+        ->check(NonEmptyName());
 
     std::string importFile, importOutput;
     CLI::App* importCommand = app.add_subcommand("import", "Convert JSON written by export back to a configuration.");
     importCommand->add_option("IN", importFile, "JSON file")->required();
-    importCommand->add_option("-o,--output", importOutput, "configuration file to write (.miv)")->required();
+    importCommand->add_option("-o,--output", importOutput, "configuration file to write (.miv)")
+        ->required()
+        ->check(NonEmptyName());
 
     std::string newFile;
     CLI::App* newCommand =
         app.add_subcommand("new", "Write a figure, by default the easy square (four mivons at rest).");
-    newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required();
+    newCommand->add_option("OUT", newFile, "configuration file to write (.miv)")->required()->check(NonEmptyName());
     const FigureArguments newFigure(*newCommand);
 
     app.footer(ExitStatusText());
@@ -132,27 +129,28 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
 
+    // A command that finds a wrong use itself says so and returns ExitUsage; the hint follows.
+    const auto withHint = [](int result) {
+        if (result == ExitUsage) std::fprintf(stderr, "%s\n", UsageHint);
+        return result;
+    };
     if (show->parsed()) return ShowCommand(showFile);
     if (runCommand->parsed()) {
         run.law = LawNames.at(lawName);
         if (dtOption->count() > 0) run.dt = dtText;
         if (annDistanceOption->count() > 0) run.annDistance = annDistanceText;
         if (annOption->count() > 0) run.annOn = annSwitch == "on";
-        const int result = RunCommand(run);
-        if (result == ExitUsage) std::fprintf(stderr, "%s\n", UsageHint);
-        return result;
+        return withHint(RunCommand(run));
     }
-    if (exportCommand->parsed()) return ExportCommand(exportFile, exportOutput);
-    if (importCommand->parsed()) return ImportCommand(importFile, importOutput);
+    if (exportCommand->parsed()) return withHint(ExportCommand(exportFile, exportOutput));
+    if (importCommand->parsed()) return withHint(ImportCommand(importFile, importOutput));
     if (newCommand->parsed()) {
         FigureOptions figure;
         if (const auto problem = newFigure.Read(figure)) {
             std::fprintf(stderr, "kinetarium-cli: %s\n%s\n", problem->c_str(), UsageHint);
             return ExitUsage;
         }
-        const int result = NewCommand(newFile, figure);
-        if (result == ExitUsage) std::fprintf(stderr, "%s\n", UsageHint);
-        return result;
+        return withHint(NewCommand(newFile, figure));
     }
     std::fprintf(stderr, "%s\n", UsageHint);
     return ExitUsage;

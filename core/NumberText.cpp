@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
 namespace {
@@ -29,6 +30,17 @@ locale_t ClassicLocale() {
     return classic;
 }
 
+// A pseudo-denormal (exponent 0 with the integer bit set), which only a file can hold, is read by
+// the x87 unit as the normal number with exponent 1; the formatting would take it for a subnormal.
+Extended AsTheUnitReadsIt(Extended value) {
+    unsigned char bytes[10];
+    std::memcpy(bytes, &value, sizeof bytes);
+    if (bytes[8] != 0 || (bytes[9] & 0x7F) != 0 || (bytes[7] & 0x80) == 0) return value;
+    bytes[8] = 1;
+    std::memcpy(&value, bytes, sizeof bytes);
+    return value;
+}
+
 }  // namespace
 
 std::string NumberToText(Extended value, char decimalSeparator) {
@@ -39,7 +51,7 @@ std::string NumberToText(Extended value, char decimalSeparator) {
 
     // to_chars rounds the exact binary value correctly to 15 significant digits: "d.dddddddddddddde+XX".
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(AsTheUnitReadsIt(value)),
                                       std::chars_format::scientific, SignificantDigits - 1);
     const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t ePos = sci.find('e');

@@ -1,25 +1,33 @@
 #include "CliHarness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
-#include <spawn.h>
+#include <poll.h>
+#include <pwd.h>
 #include <stdexcept>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace clitest {
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& args, const TempFolder& folder) {
+constexpr auto Deadline = std::chrono::minutes(2);
+
+// Starts the tool with stdin from /dev/null, stderr into a capture file and stdout into the given
+// descriptor or a capture file. Descriptors of the test are opened close-on-exec, so the tool
+// holds none of them (a pipe's reader must be the test alone).
+pid_t Spawn(const std::vector<std::string>& args, const TempFolder& folder, const SpawnOptions& options = {},
+            int standardOutput = -1) {
     std::vector<std::string> all{KINETARIUM_CLI};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -28,21 +36,50 @@ pid_t Spawn(const std::vector<std::string>& args, const TempFolder& folder) {
 
     const std::string out = folder.Path(".stdout").string();
     const std::string err = folder.Path(".stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) throw std::runtime_error("cannot start " + all[0]);
+    const std::string workingFolder = options.workingFolder.string();
+    const bool dropPrivileges = options.unprivileged && geteuid() == 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (dropPrivileges) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr) throw std::runtime_error("no user nobody to run the tool as");
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+    }
+
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("cannot start " + all[0]);
+    if (pid == 0) {
+        constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int captured = standardOutput >= 0 ? standardOutput : open(out.c_str(), flags, 0644);
+        const int errors = open(err.c_str(), flags, 0644);
+        if (in < 0 || captured < 0 || errors < 0 || dup2(in, 0) < 0 || dup2(captured, 1) < 0 || dup2(errors, 2) < 0)
+            _exit(126);
+        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
+        if (dropPrivileges && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
     return pid;
 }
 
-Outcome Collect(pid_t pid, const TempFolder& folder) {
+// Waits for the tool; one that outlives the deadline is killed.
+int Wait(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + Deadline;
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return status;
+}
+
+Outcome Collect(int status, const TempFolder& folder) {
     Outcome outcome;
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.out = ReadFile(folder.Path(".stdout"));
@@ -52,17 +89,30 @@ Outcome Collect(pid_t pid, const TempFolder& folder) {
     return outcome;
 }
 
-// Whether the process has a handler of its own for SIGINT (the SigCgt mask of /proc).
-bool CatchesInterrupt(pid_t pid) {
+// Whether the process has ended, leaving it to be waited for.
+bool HasEnded(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// Whether the process has a handler of its own for the signal (the SigCgt mask of /proc).
+bool CatchesSignal(pid_t pid, int signalNumber) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("SigCgt:", 0) == 0) {
             const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            return (mask >> (SIGINT - 1)) & 1U;
+            return (mask >> (signalNumber - 1)) & 1U;
         }
     }
     return false;
+}
+
+// Appends what the non-blocking descriptor holds right now.
+void ReadAvailable(int fd, std::string& received) {
+    char chunk[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) received.append(chunk, static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -75,19 +125,89 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
+    // A test may have taken away the write permission of a folder inside.
+    for (const auto& entry : fs::recursive_directory_iterator(root_, ignored))
+        if (entry.is_directory(ignored)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(root_, ignored);
 }
 
-Outcome RunCli(const std::vector<std::string>& args, const TempFolder& folder) {
-    return Collect(Spawn(args, folder), folder);
+void TempFolder::ShareWithEveryone() const {
+    fs::permissions(root_, fs::perms::all);
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Outcome RunCli(const std::vector<std::string>& args, const TempFolder& folder, const SpawnOptions& options) {
+    return Collect(Wait(Spawn(args, folder, options)), folder);
+}
+
+Outcome SignalCli(const std::vector<std::string>& args, const TempFolder& folder, int signalNumber,
+                  const std::function<bool()>& ready) {
+    const pid_t pid = Spawn(args, folder);
+    const auto until = std::chrono::steady_clock::now() + Deadline;
+    const auto waiting = [&] { return !HasEnded(pid) && std::chrono::steady_clock::now() < until; };
+    for (int i = 0; i < 1000 && !CatchesSignal(pid, signalNumber) && waiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ready) {
+        while (!ready() && waiting())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    kill(pid, signalNumber);
+    return Collect(Wait(pid), folder);
 }
 
 Outcome InterruptCli(const std::vector<std::string>& args, const TempFolder& folder) {
+    return SignalCli(args, folder, SIGINT);
+}
+
+Outcome RunCliIntoClosingPipe(const std::vector<std::string>& args, const TempFolder& folder, std::size_t keepBytes,
+                              std::string& received) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    // A reader that takes nothing is gone before the tool starts, so that its first write fails.
+    if (keepBytes == 0) close(ends[0]);
+    const pid_t pid = Spawn(args, folder, {}, ends[1]);
+    close(ends[1]);
+    if (keepBytes == 0) return Collect(Wait(pid), folder);
+    char chunk[4096];
+    while (received.size() < keepBytes) {
+        const ssize_t n = read(ends[0], chunk, std::min(sizeof chunk, keepBytes - received.size()));
+        if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+        if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(ends[0]);
+    return Collect(Wait(pid), folder);
+}
+
+Outcome RunCliReadingFifo(const std::vector<std::string>& args, const TempFolder& folder, const fs::path& fifo,
+                          std::string& received) {
     const pid_t pid = Spawn(args, folder);
-    for (int i = 0; i < 500 && !CatchesInterrupt(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    kill(pid, SIGINT);
-    return Collect(pid, folder);
+    // Opened without waiting for a writer, so that a tool that never opens the FIFO cannot hang the test.
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open the FIFO " + fifo.string());
+    const auto until = std::chrono::steady_clock::now() + Deadline;
+    int status = 0;
+    for (;;) {
+        pollfd wanted{fd, POLLIN, 0};
+        poll(&wanted, 1, 20);
+        ReadAvailable(fd, received);
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+    }
+    ReadAvailable(fd, received);
+    close(fd);
+    return Collect(status, folder);
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -98,6 +218,21 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> Expand(const std::vector<std::string>& args, const TempFolder& folder) {
+    std::vector<std::string> out;
+    for (const std::string& arg : args) out.push_back(arg.rfind('@', 0) == 0 ? folder.Path(arg.substr(1)).string() : arg);
+    return out;
+}
+
+RawRecord ThreeMivons() {
+    RawRecord r;
+    r.AnnDistance(0.01L).Dt(0.0001L);
+    r.Mivon(1, 5, 1.5L, 0.212L, 0.212L, -0.212L);
+    r.Mivon(2, 5, 1.5L, 0.212L, 0.212L, 0.212L);
+    r.Mivon(3, 5, 1.5L, -0.212L, 0.212L, 0.212L, 0.5L);
+    return r;
 }
 
 std::array<std::uint8_t, 10> BytesOf(Extended value) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct Outcome {
     std::string err;
 };
 
+// The names in a folder, sorted, hidden ones included.
+std::vector<std::string> NamesIn(const fs::path& folder);
+
 // A private folder under the system temp dir, removed at the end.
 class TempFolder {
 public:
@@ -33,19 +37,53 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
     fs::path Path(const std::string& name) const { return root_ / name; }
     const fs::path& Root() const { return root_; }
+    // Lets an unprivileged tool (SpawnOptions::unprivileged) read and write in the folder.
+    void ShareWithEveryone() const;
+    // The names in the folder: where a temporary file would show.
+    std::vector<std::string> Names() const { return NamesIn(root_); }
 
 private:
     fs::path root_;
 };
 
-// Runs the tool with stdin from /dev/null and stdout/stderr captured.
-Outcome RunCli(const std::vector<std::string>& args, const TempFolder& folder);
+struct SpawnOptions {
+    // Run as an ordinary user, so that permissions apply: as root, the tool runs as "nobody".
+    bool unprivileged = false;
+    // The tool's working folder; empty: the test's.
+    fs::path workingFolder;
+};
 
-// Starts the tool, waits until its Ctrl+C handler is in place, lets it work for a moment, sends
-// SIGINT and waits for it to end.
+// Runs the tool with stdin from /dev/null and stdout/stderr captured. A tool that is still running
+// after two minutes is killed (exit code 128 + 9), so that a run that should never have started
+// fails its test instead of hanging it.
+Outcome RunCli(const std::vector<std::string>& args, const TempFolder& folder, const SpawnOptions& options = {});
+
+// Starts the tool, waits until it catches signalNumber and until ready() says so (by default, lets
+// it work for a moment), sends the signal and waits for it to end.
+Outcome SignalCli(const std::vector<std::string>& args, const TempFolder& folder, int signalNumber,
+                  const std::function<bool()>& ready = {});
 Outcome InterruptCli(const std::vector<std::string>& args, const TempFolder& folder);
 
+// Runs the tool with its standard output into a pipe, of which the test reads at most keepBytes
+// bytes (into received) before it closes its end; with keepBytes 0 the pipe has no reader at all.
+Outcome RunCliIntoClosingPipe(const std::vector<std::string>& args, const TempFolder& folder, std::size_t keepBytes,
+                              std::string& received);
+
+// Runs the tool while the test reads everything that comes out of the FIFO at fifo.
+Outcome RunCliReadingFifo(const std::vector<std::string>& args, const TempFolder& folder, const fs::path& fifo,
+                          std::string& received);
+
 std::string ReadFile(const fs::path& path);
+
+// Arguments with "@x" standing for the path of x in the folder.
+std::vector<std::string> Expand(const std::vector<std::string>& args, const TempFolder& folder);
+
+// A folder that anybody may read and enter, but nobody may add a file to.
+inline constexpr fs::perms ReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+
+// A step count that no test waits for: a run that should not start, or that a test stops.
+inline const std::string EndlessSteps = "2000000000";
 void WriteFile(const fs::path& path, const std::string& bytes);
 
 // The 10 bytes of an extended value, and back.
@@ -80,5 +118,8 @@ private:
     RawRecord& Put(std::size_t offset, Extended v);
     RecordBytes bytes_{};
 };
+
+// Three mivons of the easy square, one of them moving: a run under any law changes every step.
+RawRecord ThreeMivons();
 
 }  // namespace clitest

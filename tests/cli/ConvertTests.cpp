@@ -107,6 +107,52 @@ TEST(ExportImport, HandWrittenFormsAreReadExactly) {
     EXPECT_EQ(back.Byte(Off::Gravon + 0), 0);
 }
 
+struct LiteralCase {
+    const char* literal;  // a JSON number as written in the file
+    Extended value;
+};
+
+void PrintTo(const LiteralCase& c, std::ostream* os) { *os << c.literal; }
+
+class ImportedNumber : public ::testing::TestWithParam<LiteralCase> {};
+
+TEST_P(ImportedNumber, IsReadFromItsLiteralText) {
+    TempFolder f;
+    RawRecord record;
+    record.Mivon(2, 5, 1.5L, 0.25L, 0, 0);
+    Json doc = ExportJson(f, record);
+    doc["slots"][1]["X"] = "PLACEHOLDER";
+    std::string text = doc.dump();
+    text.replace(text.find("\"PLACEHOLDER\""), 13, GetParam().literal);
+    WriteFile(f.Path("hand.json"), text);
+
+    const Outcome outcome = RunCli({"import", f.Path("hand.json").string(), "-o", f.Path("hand.miv").string()}, f);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const Extended read = RawRecord(ReadFile(f.Path("hand.miv"))).SlotValue(Off::X, 2);
+    EXPECT_TRUE(SameBits(read, GetParam().value)) << GetParam().literal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Literals, ImportedNumber,
+                         ::testing::Values(LiteralCase{"-0", -0.0L}, LiteralCase{"0", 0.0L}, LiteralCase{"-0.0", -0.0L},
+                                           LiteralCase{"-0e7", -0.0L}, LiteralCase{"-7", -7.0L},
+                                           LiteralCase{"18446744073709551615", 18446744073709551615.0L},
+                                           LiteralCase{"-9223372036854775809", -9223372036854775809.0L}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ImportedFlag, MinusZeroIsTheByteZero) {
+    TempFolder f;
+    RawRecord record;
+    record.Mivon(2, 5, 1.5L, 0.25L, 0, 0).AnnOn(1);
+    std::string text = ExportJson(f, record).dump();
+    const std::string on = "\"ann\":1";
+    ASSERT_NE(text.find(on), std::string::npos) << text;
+    text.replace(text.find(on), on.size(), "\"ann\":-0");
+    WriteFile(f.Path("hand.json"), text);
+    const Outcome outcome = RunCli({"import", f.Path("hand.json").string(), "-o", f.Path("hand.miv").string()}, f);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(RawRecord(ReadFile(f.Path("hand.miv"))).Byte(Off::AnnOn), 0);
+}
+
 struct BadJsonCase {
     const char* name;
     void (*spoil)(Json& doc, std::string& text);  // changes the document, or the text when doc is unused

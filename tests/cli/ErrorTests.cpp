@@ -13,12 +13,6 @@ struct FileErrorCase {
     const char* message;            // empty: any message
 };
 
-std::vector<std::string> Expand(const std::vector<std::string>& args, const TempFolder& f) {
-    std::vector<std::string> out;
-    for (const std::string& arg : args) out.push_back(arg.rfind('@', 0) == 0 ? f.Path(arg.substr(1)).string() : arg);
-    return out;
-}
-
 void PrepareFolder(const TempFolder& f) {
     RawRecord good;
     good.Mivon(1, 5, 1.5L, 0, 0, 0).Dt(0.001L);
@@ -67,12 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrorCase{"ExportMissing", {"export", "@none.miv", "-o", "@out.json"}, "none.miv", "File not found"},
         FileErrorCase{"ExportShort", {"export", "@short.miv"}, "short.miv", "Read beyond end of file"},
         FileErrorCase{"ImportMissing", {"import", "@none.json", "-o", "@out.miv"}, "none.json", "File not found"},
+        // A missing folder is a bad name, for every command alike.
         FileErrorCase{"RunIntoMissingFolder",
                       {"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@missing/out.miv"}, "missing/out.miv",
-                      ""},
-        FileErrorCase{"NewIntoMissingFolder", {"new", "@missing/out.miv"}, "missing/out.miv", ""},
+                      "Invalid filename"},
+        FileErrorCase{"NewIntoMissingFolder", {"new", "@missing/out.miv"}, "missing/out.miv", "Invalid filename"},
         FileErrorCase{"ExportIntoMissingFolder", {"export", "@good.miv", "-o", "@missing/out.json"},
-                      "missing/out.json", ""}),
+                      "missing/out.json", "Invalid filename"},
+        FileErrorCase{"ShowFromMissingFolder", {"show", "@missing/in.miv"}, "missing/in.miv", "Invalid filename"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -165,6 +161,53 @@ INSTANTIATE_TEST_SUITE_P(Commands, Help,
                              std::string name = info.param.command;
                              return name == "--help" ? std::string("Tool") : name;
                          });
+
+namespace {
+
+struct CountCase {
+    const char* name;
+    const char* option;
+    const char* text;
+    const char* expected;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
+class Counts : public ::testing::TestWithParam<CountCase> {};
+
+}  // namespace
+
+TEST_P(Counts, AreDecimalWholeNumbersOnly) {
+    const CountCase& c = GetParam();
+    TempFolder f;
+    PrepareFolder(f);
+    const Outcome outcome = RunCli(Expand({"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv",
+                                           "--trajectory", "@run.xyz", c.option, c.text},
+                                          f),
+                                   f);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find(std::string(c.option) + ": " + c.expected + ", not '" + c.text + "'"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(fs::exists(f.Path("result.miv")));
+}
+
+constexpr const char* StepsExpected = "expected a whole number from 0 to 9223372036854775807";
+constexpr const char* EveryExpected = "expected a whole number from 1 to 9223372036854775807";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Counts,
+    ::testing::Values(CountCase{"StepsWord", "--steps", "abc", StepsExpected},
+                      CountCase{"StepsFraction", "--steps", "1.5", StepsExpected},
+                      CountCase{"StepsHexadecimal", "--steps", "0x10", StepsExpected},
+                      CountCase{"StepsExponent", "--steps", "1e3", StepsExpected},
+                      CountCase{"StepsBlank", "--steps", " 5", StepsExpected},
+                      CountCase{"StepsNegative", "--steps", "-5", StepsExpected},
+                      CountCase{"StepsTooMany", "--steps", "9223372036854775808", StepsExpected},
+                      CountCase{"EveryHexadecimal", "--every", "0x2", EveryExpected},
+                      CountCase{"EveryZero", "--every", "0", EveryExpected},
+                      CountCase{"ThreadsHexadecimal", "--threads", "0x2", "expected a whole number from 1 to 4"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Steps, ZeroStepsWritesTheLoadedStateWithTheOverrides) {
     TempFolder f;

@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         NewUsageCase{"CountZero", {"--figure", "ring", "--count", "0"}, "between 1 and 48"},
         NewUsageCase{"CountFortyNine", {"--figure", "random", "--count", "49"}, "between 1 and 48"},
         NewUsageCase{"CountNotANumber", {"--figure", "ring", "--count", "many"}, "--count"},
+        NewUsageCase{"CountHexadecimal", {"--figure", "ring", "--count", "0x10"},
+                     "--count: expected a whole number, not '0x10'"},
         NewUsageCase{"PolyhedronOfSeven", {"--figure", "polyhedron", "--count", "7"}, "4, 6, 8, 12 or 20"},
         NewUsageCase{"SquareOfFive", {"--count", "5"}, "4 mivons"},
         NewUsageCase{"RadiusZero", {"--figure", "ring", "--radius", "0"}, "radius must be positive"},

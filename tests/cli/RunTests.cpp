@@ -242,20 +242,14 @@ TEST(RunTrajectory, FramesEveryKStepsWithExactValues) {
 
 // A frame's step number and time beyond 32 bits are written whole.
 TEST(RunTrajectory, StepNumbersBeyond32BitsAreWrittenWhole) {
-    TempFolder f;
     SimState sim{};
     sim.SlotCount = MaxSlots;
     sim.Dt = 0.5L;
     sim.Gravon[1] = 1;
-    TrajectoryWriter writer;
-    ASSERT_TRUE(writer.Open(f.Path("run.xyz").string()).Ok());
-    for (const StepNumber step : {StepNumber{2147483648}, StepNumber{1} << 40})
-        ASSERT_TRUE(writer.WriteFrame(sim, step).Ok());
-    ASSERT_TRUE(writer.Complete().Ok());
-    ASSERT_TRUE(writer.Commit().Ok());
-    const std::string xyz = ReadFile(f.Path("run.xyz"));
-    EXPECT_NE(xyz.find(" step=2147483648 time=1073741824 "), std::string::npos) << xyz;
-    EXPECT_NE(xyz.find(" step=1099511627776 time=549755813888 "), std::string::npos) << xyz;
+    const std::string first = TrajectoryFrame(sim, StepNumber{2147483648});
+    const std::string second = TrajectoryFrame(sim, StepNumber{1} << 40);
+    EXPECT_NE(first.find(" step=2147483648 time=1073741824 "), std::string::npos) << first;
+    EXPECT_NE(second.find(" step=1099511627776 time=549755813888 "), std::string::npos) << second;
 }
 
 TEST(RunTrajectory, AFailedRunLeavesTheOldFileAndNoLitter) {

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <random>
 
+#include <quadmath.h>
+
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
@@ -196,5 +198,70 @@ INSTANTIATE_TEST_SUITE_P(Directions, UnitDistance,
                                            UnitDistanceCase{"AgainstY", 0, -1, 0},
                                            UnitDistanceCase{"AlongZ", 0, 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The laws against their closed forms evaluated at quadruple precision (113-bit significand):
+// the step's operation order loses a few last bits, chiefly through Power = exp(y ln x), but no
+// more than a relative 1e-17, a hundred units in the last place.
+struct ClosedFormCase {
+    LawKind law;
+    Extended dx, dy, dz;  // where the mivon sits relative to its partner, exact in binary
+    Extended a, b;        // the partner's parameters
+};
+
+void PrintTo(const ClosedFormCase& c, std::ostream* os) {
+    *os << LawName(c.law) << " at (" << static_cast<double>(c.dx) << ", " << static_cast<double>(c.dy) << ", "
+        << static_cast<double>(c.dz) << ")";
+}
+
+using Quad = __float128;
+
+Quad ClosedFormContribution(LawKind law, Quad d, Quad r, Quad a, Quad b) {
+    const Quad c = LawC, dd = LawD;
+    const Quad s = r + c * sinq(dd * r);
+    const Quad sd = 1 + c * dd * cosq(dd * r);
+    switch (law) {
+    case LawKind::EGravons: return -a * b * expq(-b / r) * d / (r * r * r);
+    case LawKind::PGravons: return a * b * powq(r, b / r) * (1 - logq(r)) * d / (r * r * r);
+    case LawKind::SEGravons: return -a * b * expq(-b / s) * sd * d / (s * s * r * r);
+    case LawKind::SPGravons: return a * b * powq(r, b / s) * (s - sd * r * logq(r)) * d / (s * s * r * r);
+    case LawKind::AcceleratZero: break;
+    }
+    return 0;
+}
+
+class ClosedForm : public ::testing::TestWithParam<ClosedFormCase> {};
+
+TEST_P(ClosedForm, AgreesToARelative1e17) {
+    const ClosedFormCase& c = GetParam();
+    SimState sim = EmptyState();
+    PlaceMivon(sim, 1, 1, 1, c.dx, c.dy, c.dz);
+    PlaceMivon(sim, 2, c.a, c.b, 0, 0, 0);
+    const Accelerations acc = Compute(sim, c.law);
+    const Quad dx = c.dx, dy = c.dy, dz = c.dz;
+    const Quad r = sqrtq(dx * dx + dy * dy + dz * dz);
+    const std::pair<Extended, Quad> axes[] = {{acc.X[1], dx}, {acc.Y[1], dy}, {acc.Z[1], dz}};
+    for (const auto& [got, d] : axes) {
+        const Quad exact = ClosedFormContribution(c.law, d, r, c.a, c.b);
+        ASSERT_NE(exact, 0);
+        const Quad relative = fabsq((static_cast<Quad>(got) - exact) / exact);
+        EXPECT_LT(relative, static_cast<Quad>(1e-17L)) << static_cast<double>(relative);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedForm,
+    ::testing::Values(ClosedFormCase{LawKind::EGravons, 0.5L, -0.25L, 0.75L, 1.3L, 0.7L},
+                      ClosedFormCase{LawKind::EGravons, 1.5L, 2, -0.5L, -2.5L, 3.25L},
+                      ClosedFormCase{LawKind::EGravons, -6.5L, 3, 9.75L, 5, 1.5L},
+                      ClosedFormCase{LawKind::PGravons, 0.5L, -0.25L, 0.75L, 1.3L, 0.7L},
+                      ClosedFormCase{LawKind::PGravons, 1.5L, 2, -0.5L, -2.5L, 3.25L},
+                      ClosedFormCase{LawKind::PGravons, -6.5L, 3, 9.75L, 5, 1.5L},
+                      ClosedFormCase{LawKind::SEGravons, 0.25L, -0.125L, 0.375L, 1.3L, 0.7L},
+                      ClosedFormCase{LawKind::SEGravons, 1.5L, 2, -0.5L, -2.5L, 3.25L},
+                      ClosedFormCase{LawKind::SEGravons, -6.5L, 3, 9.75L, 5, 1.5L},
+                      ClosedFormCase{LawKind::SPGravons, 0.25L, -0.125L, 0.375L, 1.3L, 0.7L},
+                      ClosedFormCase{LawKind::SPGravons, 1.5L, 2, -0.5L, -2.5L, 3.25L},
+                      ClosedFormCase{LawKind::SPGravons, -6.5L, 3, 9.75L, 5, 1.5L}),
+    [](const auto& info) { return LawName(info.param.law) + "Case" + std::to_string(info.index); });
 
 }  // namespace

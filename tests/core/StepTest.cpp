@@ -70,6 +70,54 @@ TEST(Step, MovesWorkingShownAndDisplayValuesTogetherAndLeavesDeadSlotsAlone) {
         EXPECT_TRUE(SameBits((sim.*values)[7], (before.*values)[7]));
 }
 
+// One step worked out by hand. At distance 1 every power of the P law is exactly 1 and ln 1 = 0,
+// so partner j contributes exactly (d * a_j) * b_j; every number below is exact in binary. The
+// velocity moves first and the position follows with the new velocity (semi-implicit Euler).
+struct MovingMivon {
+    int slot;
+    Extended a, b, x, y, z, v, u, w;
+};
+struct HandStepCase {
+    const char* name;
+    Extended dt;
+    MovingMivon first, second;
+    MovingMivon firstAfter, secondAfter;  // a and b unused
+};
+
+void PrintTo(const HandStepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HandComputedStep : public ::testing::TestWithParam<HandStepCase> {};
+
+TEST_P(HandComputedStep, MovesVelocityFirstThenPosition) {
+    const HandStepCase& c = GetParam();
+    SimState sim = EmptyState(c.dt);
+    for (const MovingMivon& m : {c.first, c.second}) PlaceMivon(sim, m.slot, m.a, m.b, m.x, m.y, m.z, m.v, m.u, m.w);
+    ASSERT_FALSE(AdvanceOneStep(sim, LawKind::PGravons, 1));
+    for (const MovingMivon& m : {c.firstAfter, c.secondAfter}) {
+        const int k = m.slot;
+        const std::pair<Extended, Extended> values[] = {{sim.X[k], m.x}, {sim.Y[k], m.y}, {sim.Z[k], m.z},
+                                                        {sim.V[k], m.v}, {sim.U[k], m.u}, {sim.W[k], m.w}};
+        for (const auto& [got, want] : values) EXPECT_TRUE(SameBits(got, want)) << "slot " << k << ": " << Hex(got) << " instead of " << Hex(want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandComputedStep,
+    ::testing::Values(
+        // Slot 1 feels -1 * 3 * 0.5 = -1.5 along x: v = 0.5 - 1.5 * 0.25 = 0.125, x = 0.125 * 0.25.
+        // Slot 2 feels 1 * 2 * 0.75 = 1.5: v = 0.375, x = 1 + 0.375 * 0.25.
+        HandStepCase{"AlongX", 0.25L,
+                     {1, 2, 0.75L, 0, 0, 0, 0.5L, 0.25L, 0}, {2, 3, 0.5L, 1, 0, 0, 0, 0, -1},
+                     {1, 0, 0, 0.03125L, 0.0625L, 0, 0.125L, 0.25L, 0}, {2, 0, 0, 1.09375L, 0, -0.25L, 0.375L, 0, -1}},
+        // Slot 2 feels (-1 * -1) * 2 = 2 along z, slot 5 feels (1 * 0.5) * 4 = 2: the same way,
+        // because each side uses its partner's parameters.
+        HandStepCase{"AlongZWithANegativeParameter", 0.5L,
+                     {5, -1, 2, 0, 0, 1, 0, 0, 0.5L}, {2, 0.5L, 4, 0, 0, 0, 1, 0, 0},
+                     {5, 0, 0, 0, 0, 1.75L, 0, 0, 1.5L}, {2, 0, 0, 0.5L, 0, 0.5L, 1, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Annihilation, with AcceleratZero and no velocity so that the positions stay where they are put.
 struct Placed {
     int slot;
@@ -108,6 +156,7 @@ TEST_P(Annihilation, ClearsExactlyTheExpectedFlags) {
 }
 
 const Extended LastBitAbove1 = std::nextafterl(1.0L, 2.0L);
+constexpr Extended Inf = std::numeric_limits<Extended>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Annihilation,
@@ -129,7 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
         AnnihilationCase{"EachMivonGoesOnce",
                          {{1, 1, 1, 0, 0, 0}, {2, 1, 1, 5, 5, 5}, {3, 1, 1, 5, 5, 5}, {4, 1, 1, 5, 5, 5.001L}},
                          0.01L, {1, 4}},
-        AnnihilationCase{"ParametersMustMatchPairwise", {{1, 1, 2, 0, 0, 0}, {2, 2, 1, 0, 0, 0}}, 0.01L, {1, 2}}),
+        AnnihilationCase{"ParametersMustMatchPairwise", {{1, 1, 2, 0, 0, 0}, {2, 2, 1, 0, 0, 0}}, 0.01L, {1, 2}},
+        // Equal is a difference of exactly 0, not equality: inf - inf is NaN, so equal infinite
+        // parameters never match.
+        AnnihilationCase{"EqualInfiniteA", {{1, Inf, 1, 0, 0, 0}, {2, Inf, 1, 0, 0, 0}}, 0.01L, {1, 2}},
+        AnnihilationCase{"EqualNegativeInfiniteB", {{1, 1, -Inf, 0, 0, 0}, {2, 1, -Inf, 0, 0, 0}}, 0.01L, {1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnnihilationValues, PairKeepsTheValuesOfItsLastStep) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -30,6 +31,14 @@ TEST_P(NumberToTextTest, GivesTheGeneralForm) {
 
 constexpr Extended Inf = std::numeric_limits<Extended>::infinity();
 
+Extended PseudoDenormal(std::uint64_t significand) {
+    unsigned char bytes[10] = {};
+    std::memcpy(bytes, &significand, 8);
+    Extended value = 0;
+    std::memcpy(&value, bytes, sizeof bytes);
+    return value;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberToTextTest,
     ::testing::Values(
@@ -40,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         ToTextCase{"LeadingFractionZeros", 0.00012L, '.', "0.00012"},
         ToTextCase{"FiveEMinusFive", 0.00005L, '.', "5E-5"},
         ToTextCase{"SixteenDigitsRoundUp", 1234567890123456.0L, '.', "1.23456789012346E15"},
+        // An exact tie at the sixteenth digit goes to the even neighbour: ...445 down, ...435 up.
+        ToTextCase{"TieBelowStaysEven", 1234567890123445.0L, '.', "1.23456789012344E15"},
+        ToTextCase{"TieAboveRoundsToEven", 1234567890123435.0L, '.', "1.23456789012344E15"},
+        ToTextCase{"FractionTieStaysEven", 12345678901234.25L, '.', "12345678901234.2"},
+        ToTextCase{"FractionTieRoundsToEven", 12345678901234.75L, '.', "12345678901234.8"},
         ToTextCase{"Zero", 0, '.', "0"},
         ToTextCase{"NegativeZero", -0.0L, '.', "0"},
         ToTextCase{"LargestFixed", 999999999999999.0L, '.', "999999999999999"},
@@ -58,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToTextCase{"Largest", std::numeric_limits<Extended>::max(), '.', "1.18973149535723E4932"},
         ToTextCase{"SmallestSubnormal", std::numeric_limits<Extended>::denorm_min(), '.',
                    "3.64519953188247E-4951"},
+        // Exponent 0 with the integer bit set: the x87 unit reads the significand times 2^-16445.
+        ToTextCase{"PseudoDenormal", PseudoDenormal(0x8000801cf6fffe01ull), '.', "3.36215449008216E-4932"},
         ToTextCase{"Infinity", Inf, '.', "INF"},
         ToTextCase{"NegativeInfinity", -Inf, '.', "-INF"},
         ToTextCase{"NotANumber", std::numeric_limits<Extended>::quiet_NaN(), '.', "NAN"},

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+// Counts are decimal digits only: "1.5", "0x10" or " 5" are mistakes, not numbers to guess at.
+// A mistake reads "expected a whole number from LOWEST to HIGHEST, not 'TEXT'".
+CLI::Validator WholeNumber(long long lowest, long long highest);
+// The same without a range, for counts whose range is checked with the rest of their options.
+CLI::Validator WholeNumber();
+
+// A file name may not be empty.
+CLI::Validator NonEmptyName();

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "persistence/ConfigFiles.h"
+
+// Where an output will land and how it will be written, settled before any work starts so that a
+// long run never ends in an output that cannot be written.
+enum class WriteMode {
+    Replace,  // a new name, or a regular file in a writable folder: temporary file, then rename
+    InPlace,  // a writable regular file that no new file may replace (read-only or sticky folder)
+    Stream,   // a FIFO or a character device: written to directly, never replaced
+};
+
+struct OutputTarget {
+    std::string resolved;  // absolute, every symbolic link and ".." resolved
+    WriteMode mode = WriteMode::Replace;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Resolves path as it will be written: symbolic links are followed at every component, the last
+// one included; a path that does not exist yet is its resolved folder plus its name. Returns 0 or
+// the error number (ENOENT or ENOTDIR for a missing folder).
+int ResolvePath(const std::string& path, std::string& resolved);
+
+// Checks that path can be written as an output. A directory, a missing folder, a folder or file we
+// may not write are refused with the message the write itself would give ("File access denied",
+// "Invalid filename"). Streams are allowed only when streamsAllowed; otherwise a FIFO or a device
+// is refused as the configuration writer refuses it.
+FileStatus CheckOutputTarget(const std::string& path, bool streamsAllowed, OutputTarget& target);
+
+// Whether the target is the file at path: the same resolved name, or the same file by another name.
+bool IsSameFile(const OutputTarget& target, const std::string& path);
+
+// The temporary file beside a target while it is written: a hidden name that begins with the
+// target's name and says what it is, ".run.xyz.partial-XXXXXX", for mkstemp.
+std::string TemporaryNamePattern(const std::string& resolvedTarget);
