@@ -5,7 +5,7 @@
 
 #include "CliHarness.h"
 #include "LibraryRun.h"
-#include "cli/Trajectory.h"
+#include "persistence/Trajectory.h"
 #include "core/NumberText.h"
 
 using namespace clitest;

@@ -1,33 +1,30 @@
 #pragma once
 
-#include <cstdint>
+#include <cerrno>
 #include <functional>
 #include <string>
 
-#include "cli/OutputTargets.h"
-#include "core/Global.h"
 #include "persistence/ConfigFiles.h"
+#include "persistence/OutputTargets.h"
 
-// One extended-XYZ frame (OVITO, VMD, ASE): the count of live mivons, a comment line with the
-// column layout, step and time (step * Dt), and one line per live mivon.
-std::string TrajectoryFrame(const SimState& sim, StepNumber step);
-
-// Writes the frames of a run. A file goes to a temporary file beside the target that replaces it
-// only on Commit, so a failed run never leaves a half file where a good one was; a FIFO, a device
-// or standard output gets every frame as soon as it is made and is never replaced.
-class TrajectoryWriter {
+// Writes a text that grows while a run goes on: a trajectory, a table of observables. A file goes
+// to a temporary file beside the target that replaces it only on Commit, so a failed run never
+// leaves a half file where a good one was; a FIFO, a device or standard output gets every piece as
+// soon as it is written and is never replaced.
+class OutputWriter {
 public:
-    TrajectoryWriter() = default;
-    TrajectoryWriter(const TrajectoryWriter&) = delete;
-    TrajectoryWriter& operator=(const TrajectoryWriter&) = delete;
-    ~TrajectoryWriter();  // discards an uncommitted temporary file
+    OutputWriter() = default;
+    OutputWriter(const OutputWriter&) = delete;
+    OutputWriter& operator=(const OutputWriter&) = delete;
+    ~OutputWriter();  // discards an uncommitted temporary file
 
     // Opens a checked target. Opening a FIFO waits for its reader; while it waits, giveUp is asked
     // a few times a second whether to stop waiting.
     FileStatus Open(const OutputTarget& target, const std::function<bool()>& giveUp);
     FileStatus OpenStandardOutput();
-    // Appends the live mivons of sim as the frame of the given step.
-    FileStatus WriteFrame(const SimState& sim, StepNumber step);
+    bool IsOpen() const { return fd_ >= 0; }
+    // Appends a whole piece: a frame, a row. A stream's reader gets it at once.
+    FileStatus Write(const std::string& piece);
     // Writes out what is buffered, makes a file durable and closes it.
     FileStatus Complete();
     // Moves a completed temporary file over the target; nothing to do for the other kinds.
