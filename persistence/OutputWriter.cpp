@@ -59,6 +59,7 @@ FileStatus OutputWriter::Failed(int errorNumber) {
 FileStatus OutputWriter::Open(const OutputTarget& target, const std::function<bool()>& giveUp) {
     Discard();
     error_ = 0;
+    wholeBytes_ = 0;
     target_ = target.resolved;
     stream_ = target.mode == WriteMode::Stream;
     ownsDescriptor_ = true;
@@ -94,6 +95,7 @@ FileStatus OutputWriter::Open(const OutputTarget& target, const std::function<bo
 FileStatus OutputWriter::OpenStandardOutput() {
     Discard();
     error_ = 0;
+    wholeBytes_ = 0;
     target_.clear();
     stream_ = true;
     ownsDescriptor_ = false;
@@ -103,6 +105,7 @@ FileStatus OutputWriter::OpenStandardOutput() {
 
 FileStatus OutputWriter::Flush() {
     const int err = WriteAll(fd_, buffer_);
+    if (err == 0) wholeBytes_ += static_cast<off_t>(buffer_.size());
     buffer_.clear();
     return err != 0 ? Failed(err) : FileStatus{};
 }
@@ -110,7 +113,7 @@ FileStatus OutputWriter::Flush() {
 FileStatus OutputWriter::Write(const std::string& piece) {
     buffer_ += piece;
     // A stream's reader sees every piece whole as soon as it is made.
-    if (stream_ || buffer_.size() >= FileBufferSize) return Flush();
+    if (stream_ || writeEachPiece_ || buffer_.size() >= FileBufferSize) return Flush();
     return {};
 }
 
@@ -132,6 +135,20 @@ FileStatus OutputWriter::Commit() {
     }
     temporary_.clear();
     return {};
+}
+
+FileStatus OutputWriter::KeepWholePieces() {
+    buffer_.clear();
+    if (fd_ < 0) return {};
+    FileStatus status;
+    if (!stream_ && (ftruncate(fd_, wholeBytes_) != 0 || (fsync(fd_) != 0 && errno != EINVAL))) status = Failed(errno);
+    if (ownsDescriptor_ && close(fd_) != 0 && status.Ok() && errno != EINTR) status = Failed(errno);
+    fd_ = -1;
+    if (!status.Ok()) {
+        Discard();
+        return status;
+    }
+    return Commit();
 }
 
 void OutputWriter::Discard() {

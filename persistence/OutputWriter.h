@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 #include "persistence/ConfigFiles.h"
 #include "persistence/OutputTargets.h"
@@ -13,7 +14,8 @@
 // soon as it is written and is never replaced.
 class OutputWriter {
 public:
-    OutputWriter() = default;
+    // A writer that writes each piece at once keeps every piece made before a failed write.
+    explicit OutputWriter(bool writeEachPiece = false) : writeEachPiece_(writeEachPiece) {}
     OutputWriter(const OutputWriter&) = delete;
     OutputWriter& operator=(const OutputWriter&) = delete;
     ~OutputWriter();  // discards an uncommitted temporary file
@@ -29,6 +31,9 @@ public:
     FileStatus Complete();
     // Moves a completed temporary file over the target; nothing to do for the other kinds.
     FileStatus Commit();
+    // After a failed write: ends the file with the pieces that reached it whole, and moves it over
+    // the target as Commit does.
+    FileStatus KeepWholePieces();
     // Closes without committing and removes the temporary file; the target stays as it was.
     void Discard();
     // The reader of a stream went away (a broken pipe).
@@ -38,7 +43,9 @@ private:
     FileStatus Failed(int errorNumber);
     FileStatus Flush();
 
+    bool writeEachPiece_ = false;
     int fd_ = -1;
+    off_t wholeBytes_ = 0;  // written so far, all of them whole pieces
     bool ownsDescriptor_ = false;
     bool stream_ = false;
     std::string buffer_;

@@ -156,7 +156,10 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfi
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+// A recording that no close ended is kept as it stands.
+TMainForm::~TMainForm() {
+    if (recording_.IsOpen() && recording_.Complete().Ok()) recording_.Commit();
+}
 
 void TMainForm::AttachDialogs(QDialog* editDlg, QDialog* aboutBox) {
     EditDlg = editDlg;
@@ -179,6 +182,7 @@ void TMainForm::ConnectHandlers() {
         {Plots1, &TMainForm::Plots1Click},
         {Trails1, &TMainForm::Trails1Click},
         {TrailInterval1, &TMainForm::TrailInterval1Click},
+        {RecordTrajectory1, &TMainForm::RecordTrajectory1Click},
         {SavePicture1, &TMainForm::SavePicture1Click},
         {Help1, &TMainForm::Help1Click},
         {RusHelp, &TMainForm::RusHelpClick},
@@ -504,6 +508,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (plots_) plots_->close();
+    EndRecording();
     event->accept();
 }
 

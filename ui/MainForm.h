@@ -10,6 +10,7 @@
 
 #include "core/Extended.h"
 #include "core/Laws.h"
+#include "persistence/OutputWriter.h"
 #include "ui/CommentaryText.h"
 #include "ui/ImageCanvas.h"
 #include "ui_MainForm.h"
@@ -97,10 +98,15 @@ public:
     void Plots1Click();
     void Trails1Click();
     void TrailInterval1Click();
+    void RecordTrajectory1Click();
     void SavePicture1Click();
     // The plots window once opened, and the trails.
     TPlotsWindow* Plots() const { return plots_; }
     const TrailHistory& Trails() const { return trails_; }
+    // A trajectory is recorded: a frame every RecordInterval() steps of the runs.
+    bool Recording() const { return recording_.IsOpen(); }
+    StepNumber RecordInterval() const { return recordInterval_; }
+    static constexpr StepNumber DefaultRecordInterval = 100;
 
     // Window flags.
     bool ListVelocities = false;
@@ -138,6 +144,10 @@ private:
     // The state after a step, for the plots and the trails that are on.
     void ObserveStep();
     bool PlotsShown() const;
+    // Asks for the file and the interval and writes the first frame; false when nothing is recorded.
+    bool StartRecording();
+    // Writes out the frames and puts the file in the target's place; says so if that fails.
+    void EndRecording();
     bool TrailsShown() const;
     // The road of Mivons: the configuration the start file names, or the easy square.
     void ShowStartConfiguration();
@@ -173,6 +183,9 @@ private:
     TGenerateFigureDlg* generateFigureDlg_ = nullptr;
     TPlotsWindow* plots_ = nullptr;
     TrailHistory trails_;
+    // Each frame goes to the file at once, so that a failed write keeps every frame before it.
+    OutputWriter recording_{true};
+    StepNumber recordInterval_ = DefaultRecordInterval;
     // The drawing laid over the trails, when they are shown.
     ImageCanvas shownCanvas_;
     int runDepth_ = 0;

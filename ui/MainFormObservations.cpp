@@ -2,6 +2,9 @@
 
 #include "core/Global.h"
 #include "core/Observables.h"
+#include "persistence/OutputTargets.h"
+#include "persistence/Trajectory.h"
+#include "ui/PathText.h"
 #include "ui/PlotsWindow.h"
 #include "ui/PngFile.h"
 #include "ui/Prompts.h"
@@ -15,6 +18,11 @@ bool TMainForm::PlotsShown() const { return plots_ != nullptr && plots_->isVisib
 bool TMainForm::TrailsShown() const { return Trails1->isChecked() && !Sim.SpiralMode; }
 
 void TMainForm::RestartObservations() {
+    // A recording follows one configuration: the command that replaced it ends the recording.
+    if (Recording()) {
+        EndRecording();
+        RecordTrajectory1->setChecked(false);
+    }
     trails_.Clear();
     if (plots_) plots_->Restart();
     // The spiral image is no configuration: there is nothing to plot and no trail.
@@ -29,6 +37,50 @@ void TMainForm::RestartObservations() {
 void TMainForm::ObserveStep() {
     if (PlotsShown()) plots_->Record(MeasureRow(Sim, Sim.StepCount));
     if (TrailsShown()) trails_.Record(Sim, Sim.StepCount);
+    if (Recording() && Sim.StepCount % recordInterval_ == 0) {
+        const FileStatus written = recording_.Write(TrajectoryFrame(Sim, Sim.StepCount));
+        if (!written.Ok()) {
+            // The frames before the failed one stay, as a finished file in the target's place.
+            recording_.KeepWholePieces();
+            RecordTrajectory1->setChecked(false);
+            Reported(prompts_, this, written);
+        }
+    }
+}
+
+void TMainForm::RecordTrajectory1Click() {
+    if (RecordTrajectory1->isChecked()) {
+        if (!StartRecording()) RecordTrajectory1->setChecked(false);
+    } else {
+        EndRecording();
+    }
+}
+
+bool TMainForm::StartRecording() {
+    const QString title = tr("Record Trajectory");
+    const QString path = prompts_.ExportFileName(
+        this, FileType{title, tr("Extended XYZ trajectories (*.xyz)"), QStringLiteral("xyz")});
+    if (path.isEmpty()) return false;
+    constexpr int MostSteps = 1000000;
+    const std::optional<int> interval = prompts_.AskCount(this, title, tr("Steps from one frame to the next:"),
+                                                          static_cast<int>(recordInterval_), 1, MostSteps);
+    if (!interval) return false;
+    recordInterval_ = *interval;
+    // The window waits for no reader: a FIFO or a device is refused as a configuration file is.
+    OutputTarget target;
+    FileStatus status = CheckOutputTarget(PathBytes(path), false, target);
+    if (status.Ok()) status = recording_.Open(target, [] { return true; });
+    // The recording starts with the state shown, unless that is the spiral image.
+    if (status.Ok() && !Sim.SpiralMode) status = recording_.Write(TrajectoryFrame(Sim, Sim.StepCount));
+    if (!status.Ok()) recording_.Discard();
+    return Reported(prompts_, this, status);
+}
+
+void TMainForm::EndRecording() {
+    if (!Recording()) return;
+    FileStatus status = recording_.Complete();
+    if (status.Ok()) status = recording_.Commit();
+    Reported(prompts_, this, status);
 }
 
 void TMainForm::Plots1Click() {

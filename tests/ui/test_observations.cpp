@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QValueAxis>
@@ -35,6 +36,7 @@
 #include "core/Observables.h"
 #include "core/RunLoop.h"
 #include "persistence/ConfigFiles.h"
+#include "persistence/Trajectory.h"
 #include "tests/ExactBits.h"
 #include "ui/MainForm.h"
 #include "ui/PlotsWindow.h"
@@ -88,6 +90,25 @@ const std::vector<Mivon> PassingPair = {
     {1, -1.0003L, 0, 0.001L, 1, 0, 0},
     {3, 1.0003L, 0, -0.001L, -1, 0, 0},
 };
+
+// The step= of every frame of a trajectory.
+std::vector<long long> FrameSteps(const QByteArray& xyz) {
+    std::vector<long long> steps;
+    const QRegularExpression step(QStringLiteral(" step=([0-9]+) "));
+    for (auto match = step.globalMatch(QString::fromUtf8(xyz)); match.hasNext();)
+        steps.push_back(match.next().captured(1).toLongLong());
+    return steps;
+}
+
+// The frames that a recording of the steps up to `last` from `start` under no interaction holds.
+QByteArray ExpectedFrames(SimState start, StepNumber last, StepNumber interval) {
+    std::string frames = TrajectoryFrame(start, start.StepCount);
+    for (StepNumber n = start.StepCount + 1; n <= last; ++n) {
+        if (AdvanceOneStep(start, LawKind::AcceleratZero, n)) qFatal("a refused step");
+        if (n % interval == 0) frames += TrajectoryFrame(start, n);
+    }
+    return QByteArray::fromStdString(frames);
+}
 
 std::vector<double> Ys(const QLineSeries& series) {
     std::vector<double> ys;
@@ -154,6 +175,14 @@ class TestObservations : public QObject {
         return *form_->Plots();
     }
 
+    // Checks Record Trajectory… and answers its questions.
+    void StartRecording(const QString& path, int interval) {
+        prompts_->exportAnswers = {path};
+        prompts_->countAnswers = {interval};
+        form_->RecordTrajectory1->trigger();
+        QVERIFY(form_->Recording());
+    }
+
     void TrailsOn(int interval) {
         prompts_->countAnswers = {interval};
         form_->TrailInterval1->trigger();
@@ -184,10 +213,11 @@ private slots:
         const QList<QAction*> items = form.View1->actions();
         const qsizetype at = items.indexOf(form.GenerateFigure1);
         QVERIFY(at >= 1);
-        const QList<QAction*> added = {form.Plots1, form.Trails1, form.TrailInterval1, form.SavePicture1};
+        const QList<QAction*> added = {form.Plots1, form.Trails1, form.TrailInterval1, form.RecordTrajectory1,
+                                       form.SavePicture1};
         QCOMPARE(items.mid(at + 1, added.size()), added);
         const QStringList texts = {QString::fromUtf8("Plots…"), "Trails", QString::fromUtf8("Trail Interval…"),
-                                   QString::fromUtf8("Save Picture…")};
+                                   QString::fromUtf8("Record Trajectory…"), QString::fromUtf8("Save Picture…")};
         for (qsizetype i = 0; i < added.size(); ++i) {
             QCOMPARE(added[i]->text(), texts[i]);
             QVERIFY(!added[i]->shortcut().isEmpty());
@@ -200,6 +230,9 @@ private slots:
         QVERIFY(!form.Trails1->isChecked());
         QVERIFY(form.Plots() == nullptr);
         QCOMPARE(form.Trails().Interval(), TrailHistory::DefaultInterval);
+        QVERIFY(form.RecordTrajectory1->isCheckable());
+        QVERIFY(!form.RecordTrajectory1->isChecked());
+        QVERIFY(!form.Recording());
     }
 
     // ------------------------------------------------------------------ the plots
@@ -308,9 +341,11 @@ private slots:
         TMainForm& form = OpenOn(Movers);
         TPlotsWindow& plots = OpenPlots();
         TrailsOn(5);
+        StartRecording(Path("run.xyz"), 10);
         RunSteps(20);
         QCOMPARE(plots.History().Count(), std::size_t(21));
         QCOMPARE(form.Trails().Count(), std::size_t(5));
+        QVERIFY(!QFile::exists(Path("run.xyz")));
 
         prompts_->openAnswers = {Path("run.miv")};
         prompts_->modalScript = [](QDialog&) { return int(QDialog::Accepted); };
@@ -324,6 +359,10 @@ private slots:
         if (spiral) {
             QCOMPARE(form.ShownImage(), form.Image());
         }
+        // The command ended the recording: the frames of the run are in their file.
+        QVERIFY(!form.Recording());
+        QVERIFY(!form.RecordTrajectory1->isChecked());
+        QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 10, 20}));
     }
 
     void exportsTheKeptRowsAsCsvAndTheChartsAsPng() {
@@ -456,6 +495,100 @@ private slots:
     // ------------------------------------------------------------------ exactness
 
     // Plots and trails only look: a run with both on ends in the same bits as the bare steps.
+    // ------------------------------------------------------------------ recording
+
+    // Frames of two runs go to a temporary file beside the target; the old file stays until the
+    // recording ends, and then holds exactly the frames of a library run.
+    void recordingReplacesTheFileOnlyWhenItEnds() {
+        TMainForm& form = OpenOn(Movers);
+        WriteBytes(Path("run.xyz"), "old frames");
+        const SimState start = Sim;
+        prompts_->exportAnswers = {Path("run.xyz")};
+        form.RecordTrajectory1->trigger();
+        // The interval is asked for with its default, and the file type is the trajectory's.
+        QCOMPARE(prompts_->countsAsked.size(), 1);
+        QVERIFY(prompts_->countsAsked[0].endsWith(QStringLiteral("|100")));
+        QVERIFY(prompts_->exportsAsked[0].contains(QStringLiteral("*.xyz")));
+        QVERIFY(!form.Recording());  // no interval given: nothing is recorded
+        QVERIFY(!form.RecordTrajectory1->isChecked());
+
+        StartRecording(Path("run.xyz"), 10);
+        QVERIFY(form.RecordTrajectory1->isChecked());
+        RunSteps(25);
+        RunSteps(10);
+        QCOMPARE(FileBytes(Path("run.xyz")), QByteArray("old frames"));
+        QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral(".run.xyz*")}, QDir::Files | QDir::Hidden).size(), 1);
+
+        form.RecordTrajectory1->trigger();  // unchecked: the recording ends
+        QVERIFY(!form.Recording());
+        QCOMPARE(FileBytes(Path("run.xyz")), ExpectedFrames(start, 35, 10));
+        QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 10, 20, 30}));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no leftovers
+        QVERIFY(prompts_->errors.isEmpty());
+    }
+
+    void closingTheWindowEndsTheRecording() {
+        TMainForm& form = OpenOn(Movers);
+        StartRecording(Path("run.xyz"), 5);
+        RunSteps(12);
+        QVERIFY(form.close());
+        QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 5, 10}));
+    }
+
+    void aRecordingThatCannotStartSaysWhyAndStaysOff_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("MissingFolder") << "missing/run.xyz" << "Invalid filename";
+        QTest::newRow("Directory") << "adir" << "File access denied";
+    }
+
+    void aRecordingThatCannotStartSaysWhyAndStaysOff() {
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        TMainForm& form = OpenOn(Movers);
+        QDir(dir_->path()).mkdir(QStringLiteral("adir"));
+        const auto names = [this] { return QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+        const QStringList before = names();
+        prompts_->exportAnswers = {Path(target)};
+        prompts_->countAnswers = {5};
+        form.RecordTrajectory1->trigger();
+        QVERIFY(!form.Recording());
+        QVERIFY(!form.RecordTrajectory1->isChecked());
+        QCOMPARE(prompts_->errors, QStringList{message});
+        QCOMPARE(names(), before);
+        QVERIFY(QDir(Path("adir")).isEmpty());
+    }
+
+    // A write that fails part-way stops the recording with the file error; the frames written
+    // before it are a finished file in the target's place.
+    void aFailedWriteKeepsTheFramesSoFar() {
+        TMainForm& form = OpenOn(Movers);
+        WriteBytes(Path("run.xyz"), "old frames");
+        const SimState start = Sim;
+        const QByteArray all = ExpectedFrames(start, 200, 1);
+        // Room for a little more than five frames.
+        const rlim_t room = static_cast<rlim_t>(ExpectedFrames(start, 4, 1).size() + 100);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{room, room};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            StartRecording(Path("run.xyz"), 1);
+            RunSteps(200);
+            const bool told = prompts_->errors == QStringList{QString::fromStdString(FileErrorMessage(EFBIG))};
+            _exit(told && !form.Recording() && !form.RecordTrajectory1->isChecked() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        const QByteArray kept = FileBytes(Path("run.xyz"));
+        QCOMPARE(FrameSteps(kept), (std::vector<long long>{0, 1, 2, 3, 4}));
+        QCOMPARE(kept, all.left(kept.size()));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no leftovers
+    }
+
     void observingChangesNoBitOfTheRun() {
         OpenOn(Movers);
         SimState reference = Sim;
