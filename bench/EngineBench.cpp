@@ -3,11 +3,11 @@
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/RatioReporter.h"
 #include "core/Global.h"
 #include "core/Laws.h"
 #include "core/NumberText.h"
@@ -208,17 +208,11 @@ const bool Registered = [] {
 // The console table, then from the times of the same run (medians when repeated): the ratio
 // literal/shared-pair per law (CPU times), one thread against two at 48 live mivons (wall-clock
 // times) and the smallest live count from which two threads stay faster than one.
-class RatioReporter : public benchmark::ConsoleReporter {
+class EngineRatios : public RatioReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            cpuTime_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            realTime_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+    void Keep(const Run& run) override {
+        cpuTime_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        realTime_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     void Finalize() override {
         char line[160];
@@ -281,7 +275,7 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    EngineRatios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

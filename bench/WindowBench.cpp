@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench/RatioReporter.h"
 #include "core/Global.h"
 #include "core/RunLoop.h"
 #include "core/ThreadedAccelerations.h"
@@ -231,17 +231,11 @@ BENCHMARK(BM_BareStep)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMic
 // The console table, then each window run against the run with everything off. Both are taken
 // as a share of the bare step's rate measured beside them, which the machine's other work slows
 // as much as the window's.
-class RatioReporter : public benchmark::ConsoleReporter {
+class WindowRatios : public RatioReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const auto share = run.counters.find("window_vs_bare");
-            if (share != run.counters.end()) shares_[run.run_name.args] = share->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
+    void Keep(const Run& run) override {
+        const auto share = run.counters.find("window_vs_bare");
+        if (share != run.counters.end()) shares_[run.run_name.args] = share->second.value;
     }
     void Finalize() override {
         const auto off = shares_.find("listing:0/plots:0/trails:0");
@@ -267,7 +261,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    WindowRatios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     theWindow.reset();

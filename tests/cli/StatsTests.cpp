@@ -30,29 +30,12 @@ private:
 
 std::string LibraryTable(const RawRecord& start, LawKind law, StepNumber steps, StepNumber every,
                          const LibraryOverrides& overrides = {}) {
-    auto sim = std::make_unique<SimState>();
-    sim->SlotCount = MaxSlots;
-    sim->FileRec = DecodeRecord(start.Bytes());
-    LoadFromRecord(*sim);
-    if (overrides.dt) sim->Dt = *overrides.dt;
-    if (overrides.annOn) sim->AnnOn = *overrides.annOn;
+    const std::unique_ptr<SimState> sim = StartInLibrary(start, overrides);
     TableRows hooks(law, steps, every);
     hooks.table += ObservablesCsvLine(MeasureRow(*sim, 0));
     sim->Stopped = false;
     RunLoop(*sim, hooks, 0);
     return hooks.table;
-}
-
-// Five live mivons and a close pair of opposite parity (slots 6 and 7) that annihilates.
-RawRecord Mixed() {
-    RawRecord r;
-    r.AnnDistance(0.01L).Dt(0.001L).AnnOn(0);
-    r.Mivon(1, 5, 1.5L, 0.212L, 0.212L, -0.212L, 0.01L);
-    r.Mivon(2, 5, 1.5L, 0.212L, 0.212L, 0.212L);
-    r.Mivon(3, 2, 0.7L, -0.3L, 0.1L, 0.25L, 0, 0.02L, -0.01L);
-    r.Mivon(6, 1, 1, 0.5L, -0.4L, 0.1L);
-    r.Mivon(7, 1, 1, 0.5L, -0.4L, 0.104L);
-    return r;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -80,7 +63,7 @@ class StatsUnderPairLaw : public ::testing::TestWithParam<LawCase> {};
 
 TEST_P(StatsUnderPairLaw, EqualsALibraryRunRowByRowOnStandardOutputAndInAFile) {
     TempFolder f;
-    const RawRecord start = Mixed();
+    const RawRecord start = MixedConfiguration();
     start.Save(f.Path("in.miv"));
     const std::vector<std::string> args{"stats", f.Path("in.miv").string(), "--law", GetParam().name, "--steps", "300",
                                         "--every", "7", "--dt", "0.0005", "--ann", "on", "--quiet"};
@@ -144,13 +127,7 @@ TEST(StatsCells, AreEmptyWhereAValueDoesNotExist) {
 
 TEST(StatsRefusedStep, EndsTheTableAtTheLastGoodStateWithExitThree) {
     TempFolder f;
-    // Mivons with A = 0 exert no force: slots 1 and 2 meet exactly at x = 1 after step 2, and
-    // step 3 then divides by their zero distance.
-    RawRecord start;
-    start.AnnDistance(0.01L).Dt(0.5L);
-    start.Mivon(1, 0, 1, 0, 0, 0, 1);
-    start.Mivon(2, 0, 1, 2, 0, 0, -1);
-    start.Mivon(4, 0, 1, 5, 5, 5);
+    const RawRecord start = MeetingPair();
     start.Save(f.Path("in.miv"));
     WriteFile(f.Path("table.csv"), "old table\n");
 
