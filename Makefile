@@ -7,7 +7,10 @@
 
 # The captions' font packages are named once, in CMakeLists.txt.
 FONT_PACKAGES := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$$/\1/p' CMakeLists.txt)
-PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools $(FONT_PACKAGES) libgtest-dev libbenchmark-dev \
+# libqt6opengl6-dev: Qt Charts' CMake package needs Qt's OpenGL module, which Debian 12's qt6-charts-dev
+# does not pull in.
+PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev \
+            $(FONT_PACKAGES) libgtest-dev libbenchmark-dev \
             libcli11-dev nlohmann-json3-dev \
             librsvg2-bin help2man desktop-file-utils appstream shared-mime-info file dpkg-dev lintian
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev

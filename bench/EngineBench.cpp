@@ -3,14 +3,15 @@
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/RatioReporter.h"
 #include "core/Global.h"
 #include "core/Laws.h"
 #include "core/NumberText.h"
+#include "core/Observables.h"
 #include "core/RunLoop.h"
 #include "core/ThreadedAccelerations.h"
 #include "figures/FigureGenerator.h"
@@ -81,6 +82,15 @@ void ThreadedStep(benchmark::State& state, LawKind law, int threads, int live) {
         auto fault = AdvanceOneStep(sim, law, 1, &team);
         benchmark::DoNotOptimize(fault);
         benchmark::DoNotOptimize(sim.X[1]);
+    }
+}
+
+// What the plots and the stats command measure after every step, on the same 48 live mivons.
+void MeasureAll(benchmark::State& state) {
+    const SimState sim = Start;
+    for (auto _ : state) {
+        const Observables o = MeasureObservables(sim);
+        benchmark::DoNotOptimize(o.minDistance);
     }
 }
 
@@ -163,6 +173,7 @@ const bool Registered = [] {
         benchmark::RegisterBenchmark((std::string("Step48/SharedPair/") + l.name).c_str(), SharedPairStep, l.law)
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("Observables48", MeasureAll)->Unit(benchmark::kMicrosecond);
     // Without interaction there is nothing to share out: the threaded step is the one-thread step.
     for (const NamedLaw& l : Laws) {
         if (l.law == LawKind::AcceleratZero) continue;
@@ -197,17 +208,11 @@ const bool Registered = [] {
 // The console table, then from the times of the same run (medians when repeated): the ratio
 // literal/shared-pair per law (CPU times), one thread against two at 48 live mivons (wall-clock
 // times) and the smallest live count from which two threads stay faster than one.
-class RatioReporter : public benchmark::ConsoleReporter {
+class EngineRatios : public RatioReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            cpuTime_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            realTime_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+    void Keep(const Run& run) override {
+        cpuTime_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        realTime_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     void Finalize() override {
         char line[160];
@@ -217,6 +222,13 @@ public:
             if (literal == cpuTime_.end() || shared == cpuTime_.end() || shared->second <= 0) continue;
             std::snprintf(line, sizeof line, "Step48 %-4s literal/shared-pair: %6.2f x (cpu)\n", l.name,
                           literal->second / shared->second);
+            GetOutputStream() << line;
+        }
+        const auto observables = cpuTime_.find("Observables48");
+        const auto stepE = cpuTime_.find("Step48/SharedPair/E");
+        if (observables != cpuTime_.end() && stepE != cpuTime_.end() && stepE->second > 0) {
+            std::snprintf(line, sizeof line, "Observables48 / Step48 E: %6.2f %% (cpu)\n",
+                          100 * observables->second / stepE->second);
             GetOutputStream() << line;
         }
         for (const NamedLaw& l : Laws) {
@@ -263,7 +275,7 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    EngineRatios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

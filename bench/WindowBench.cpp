@@ -1,26 +1,33 @@
 // Steps per second of the main window's run (Go ... Stop), offscreen, 48 live mivons under the
 // E law, against the engine's bare step measured in the same iteration on the same state with the
-// same threads as the window's run; and the time label's cost on the easy square.
+// same threads as the window's run; with the listing, the plots window or the trails on, and each
+// against the run with all of them off; and the time label's cost on the easy square.
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench/RatioReporter.h"
 #include "core/Global.h"
 #include "core/RunLoop.h"
 #include "core/ThreadedAccelerations.h"
 #include "persistence/ConfigFiles.h"
 #include "ui/MainForm.h"
+#include "ui/PlotsWindow.h"
 #include "ui/Prompts.h"
 #include "view/ViewState.h"
 
@@ -44,6 +51,8 @@ class SilentPrompts : public Prompts {
 public:
     QString OpenFileName(QWidget*) override { return {}; }
     QString SaveFileName(QWidget*) override { return {}; }
+    QString ExportFileName(QWidget*, const FileType&) override { return {}; }
+    std::optional<int> AskCount(QWidget*, const QString&, const QString&, int, int, int) override { return {}; }
     void Error(QWidget*, const QString& message) override { qWarning("error box: %s", qPrintable(message)); }
     bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
     void Information(QWidget*, const QString&, const QString&) override {}
@@ -117,30 +126,45 @@ void RunWindow(TMainForm& form, StepNumber steps) {
     form.Go->click();
 }
 
+// Turns the listing, the plots window and the trails on or off.
+void Choose(TMainForm& form, bool listing, bool plots, bool trails) {
+    form.ShowList->setChecked(listing);
+    if (plots) {
+        form.Plots1->trigger();
+    } else if (form.Plots()) {
+        form.Plots()->close();
+    }
+    if (form.Trails1->isChecked() != trails) form.Trails1->trigger();
+    QApplication::processEvents();
+}
+
+// One long run per row, as a user lets it go on: each iteration continues where the last one
+// stopped, and the bare steps continue their own copy through the same states.
 void BM_WindowRun(benchmark::State& state) {
     Window& window = TheWindow();
     TMainForm& form = *window.form;
-    form.ShowList->setChecked(state.range(0) != 0);
+    Sim = window.start;
+    Choose(form, state.range(0) != 0, state.range(1) != 0, state.range(2) != 0);
+    if (form.Plots()) form.Plots()->Restart();
     ThreadedAccelerations team(AutomaticThreadCount());
+    SimState bare = window.start;
+    StepNumber bareSteps = 0;
     double windowSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        Sim = window.start;
-        state.ResumeTiming();
         const double t0 = WallSeconds();
         RunWindow(form, StepsPerIteration);
         windowSeconds += WallSeconds() - t0;
 
-        // The same steps on the same state and threads, without the window.
+        // The same steps on the same states and threads, without the window.
         state.PauseTiming();
-        SimState bare = window.start;
         const double b0 = WallSeconds();
         for (std::int32_t n = 1; n <= StepsPerIteration; ++n) {
-            benchmark::DoNotOptimize(AdvanceOneStep(bare, LawKind::EGravons, n, &team));
+            benchmark::DoNotOptimize(AdvanceOneStep(bare, LawKind::EGravons, ++bareSteps, &team));
         }
         bareSeconds += WallSeconds() - b0;
         state.ResumeTiming();
     }
+    if (Sim.StepCount != bareSteps) state.SkipWithError("the window's run stopped early");
     const double steps = double(state.iterations()) * StepsPerIteration;
     state.SetItemsProcessed(std::int64_t(steps));
     state.counters["window_steps_per_s"] = steps / windowSeconds;
@@ -148,7 +172,15 @@ void BM_WindowRun(benchmark::State& state) {
     state.counters["window_vs_bare"] = bareSeconds / windowSeconds;
     state.counters["threads"] = team.Threads();
 }
-BENCHMARK(BM_WindowRun)->ArgName("listing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_WindowRun)
+    ->ArgNames({"listing", "plots", "trails"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 // The time label's cost on the easy square, where a step is cheapest: the same steps with the
 // label following the count and without, alternately in each iteration. counter_on_vs_off is the
@@ -196,6 +228,32 @@ void BM_BareStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BareStep)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The console table, then each window run against the run with everything off. Both are taken
+// as a share of the bare step's rate measured beside them, which the machine's other work slows
+// as much as the window's.
+class WindowRatios : public RatioReporter {
+public:
+    void Keep(const Run& run) override {
+        const auto share = run.counters.find("window_vs_bare");
+        if (share != run.counters.end()) shares_[run.run_name.args] = share->second.value;
+    }
+    void Finalize() override {
+        const auto off = shares_.find("listing:0/plots:0/trails:0");
+        if (off != shares_.end() && off->second > 0) {
+            for (const auto& [args, share] : shares_) {
+                char line[128];
+                std::snprintf(line, sizeof line, "%-28s %5.3f of the bare step  %6.1f %% of all off\n", args.c_str(),
+                              share, 100 * share / off->second);
+                GetOutputStream() << line;
+            }
+        }
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    std::map<std::string, double> shares_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,7 +261,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    WindowRatios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     theWindow.reset();
     return 0;

@@ -9,13 +9,15 @@
 #include <unistd.h>
 
 #include "cli/JsonRecord.h"
-#include "cli/OutputTargets.h"
-#include "cli/Trajectory.h"
 #include "core/NumberText.h"
+#include "core/Observables.h"
 #include "core/RunLoop.h"
 #include "figures/FigureGenerator.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
+#include "persistence/OutputTargets.h"
+#include "persistence/OutputWriter.h"
+#include "persistence/Trajectory.h"
 
 namespace {
 
@@ -102,32 +104,38 @@ private:
     bool drawn_ = false;
 };
 
+// A frame or a row of a run's record, made of the state after a step.
+using RecordPiece = std::string (*)(const SimState& sim, StepNumber step);
+
+std::string StatsRow(const SimState& sim, StepNumber step) { return ObservablesCsvLine(MeasureRow(sim, step)); }
+
 // The batch run's side of the run loop: a fixed law, a stop after the requested steps, on a stop
-// signal or when the trajectory cannot be written, the trajectory frames and the progress bar.
+// signal or when the record cannot be written, the record's pieces and the progress bar.
 class BatchHooks : public RunHooks {
 public:
-    BatchHooks(LawKind law, StepNumber lastStep, TrajectoryWriter* trajectory, StepNumber every,
+    BatchHooks(LawKind law, StepNumber lastStep, OutputWriter* record, RecordPiece piece, StepNumber every,
                ProgressBar& progress)
-        : law_(law), lastStep_(lastStep), trajectory_(trajectory), every_(every), progress_(progress) {}
+        : law_(law), lastStep_(lastStep), record_(record), piece_(piece), every_(every), progress_(progress) {}
 
     LawKind SelectedLaw() override { return law_; }
 
     void StepDone(SimState& sim) override {
-        if (trajectory_ != nullptr && trajectoryStatus.Ok() && sim.StepCount % every_ == 0)
-            trajectoryStatus = trajectory_->WriteFrame(sim, sim.StepCount);
+        if (record_ != nullptr && recordStatus.Ok() && sim.StepCount % every_ == 0)
+            recordStatus = record_->Write(piece_(sim, sim.StepCount));
         progress_.Update(sim.StepCount);
     }
 
     void PumpEvents(SimState& sim) override {
-        if (sim.StepCount >= lastStep_ || !trajectoryStatus.Ok() || StopSignal != 0) sim.Stopped = true;
+        if (sim.StepCount >= lastStep_ || !recordStatus.Ok() || StopSignal != 0) sim.Stopped = true;
     }
 
-    FileStatus trajectoryStatus;
+    FileStatus recordStatus;
 
 private:
     LawKind law_;
     StepNumber lastStep_;
-    TrajectoryWriter* trajectory_;
+    OutputWriter* record_;
+    RecordPiece piece_;
     StepNumber every_;
     ProgressBar& progress_;
 };
@@ -163,76 +171,124 @@ bool ReadOverride(const std::optional<std::string>& text, Extended& target) {
     return true;
 }
 
-// Usage mistakes that would make the trajectory destroy a file the user did not name as its output.
-int RefuseTrajectoryOverInputOrResult(const RunOptions& options) {
-    if (options.trajectory.empty() || options.trajectory == StandardOutputName) return ExitOk;
-    OutputTarget trajectory;
-    if (!CheckOutputTarget(options.trajectory, true, trajectory).Ok()) return ExitOk;  // reported later
-    if (IsSameFile(trajectory, options.input)) {
-        Complain("the trajectory cannot be written over the input file '" + options.input + "'");
-        return ExitUsage;
-    }
-    if (IsSameFile(trajectory, options.output)) {
-        Complain("the trajectory and the result cannot be the same file");
-        return ExitUsage;
-    }
+// The values that replace the file's own.
+struct Overrides {
+    Extended dt = 0, annDistance = 0;
+};
+
+int ReadOverrides(const RunSettings& settings, Overrides& overrides) {
+    const bool read = ReadOverride(settings.dt, overrides.dt) && ReadOverride(settings.annDistance, overrides.annDistance);
+    return read ? ExitOk : ExitUsage;
+}
+
+// The state a run starts from: the input file with the overrides applied.
+int LoadStart(const RunSettings& settings, const Overrides& overrides, SimState& sim) {
+    const FileStatus read = ReadConfigFile(sim, settings.input);
+    if (!read.Ok()) return FileFailure(settings.input, read);
+    LoadFromRecord(sim);
+    if (settings.dt) sim.Dt = overrides.dt;
+    if (settings.annDistance) sim.AnnDistance = overrides.annDistance;
+    if (settings.annOn) sim.AnnOn = *settings.annOn ? 1 : 0;
     return ExitOk;
 }
 
-// Every output is checked before the first step: a long run must not end in an output that
-// cannot be written.
-int CheckRunOutputs(const RunOptions& options, OutputTarget& trajectory) {
-    if (const int result = CheckFileOutput(options.output)) return result;
-    if (options.trajectory.empty() || options.trajectory == StandardOutputName) return ExitOk;
-    const FileStatus status = CheckOutputTarget(options.trajectory, true, trajectory);
-    return status.Ok() ? ExitOk : FileFailure(options.trajectory, status);
+// A run's record as the user named it: a file, a FIFO or a device, or standard output.
+struct RunRecord {
+    std::string name;            // as given; empty when there is no record
+    bool toStandardOutput = false;
+    RecordPiece piece = nullptr;
+    OutputTarget target;         // checked before the first step
+    OutputWriter writer;
+    bool open = false;
+
+    OutputWriter* Writer() { return open ? &writer : nullptr; }
+    bool ReaderGone() const { return open && writer.ReaderGone(); }
+};
+
+// A record written to a file must not destroy the input.
+int RefuseRecordOverInput(const RunRecord& record, const std::string& input, const char* what) {
+    if (record.name.empty() || record.toStandardOutput) return ExitOk;
+    OutputTarget target;
+    if (!CheckOutputTarget(record.name, true, target).Ok() || !IsSameFile(target, input)) return ExitOk;
+    Complain(std::string(what) + " cannot be written over the input file '" + input + "'");
+    return ExitUsage;
 }
 
-FileStatus OpenTrajectory(const RunOptions& options, const OutputTarget& target, TrajectoryWriter& writer) {
-    if (options.trajectory == StandardOutputName) return writer.OpenStandardOutput();
+int CheckRecordOutput(RunRecord& record) {
+    if (record.name.empty() || record.toStandardOutput) return ExitOk;
+    const FileStatus status = CheckOutputTarget(record.name, true, record.target);
+    return status.Ok() ? ExitOk : FileFailure(record.name, status);
+}
+
+// Opens the record and writes its head and the start state's piece. A stop signal while waiting
+// for a FIFO's reader leaves the run without a record, a reader gone at once leaves it without
+// steps; anything else is a file error.
+int OpenRecord(RunRecord& record, const SimState& sim, const std::string& head) {
+    if (record.name.empty()) return ExitOk;
     bool told = false;
-    return writer.Open(target, [&] {
-        if (!told) Complain("waiting for a reader of '" + options.trajectory + "'");
-        told = true;
-        return StopSignal != 0;
-    });
-}
-
-// Writes what the run reached: the trajectory's last frames, then OUT, and then the trajectory
-// takes its place. A trajectory whose reader has gone has nothing left to write.
-int SaveRun(const RunOptions& options, SimState& sim, TrajectoryWriter* frames, const FileStatus& trajectoryStatus) {
-    const bool writeFrames = frames != nullptr && !frames->ReaderGone();
-    if (writeFrames) {
-        FileStatus completed = trajectoryStatus;
-        if (completed.Ok()) completed = frames->Complete();
-        if (!completed.Ok()) return FileFailure(options.trajectory, completed);
-    } else if (frames != nullptr) {
-        frames->Discard();
+    FileStatus opened = record.toStandardOutput ? record.writer.OpenStandardOutput()
+                                                : record.writer.Open(record.target, [&] {
+                                                      if (!told) Complain("waiting for a reader of '" + record.name + "'");
+                                                      told = true;
+                                                      return StopSignal != 0;
+                                                  });
+    if (opened.Ok()) {
+        record.open = true;
+        opened = record.writer.Write(head + record.piece(sim, 0));
     }
-    const FileStatus written = WriteConfigFile(sim, options.output);
-    if (!written.Ok()) return FileFailure(options.output, written);
-    if (writeFrames) {
-        const FileStatus committed = frames->Commit();
-        if (!committed.Ok()) return FileFailure(options.trajectory, committed);
-    }
+    if (!opened.Ok() && StopSignal == 0 && !record.writer.ReaderGone()) return FileFailure(record.name, opened);
     return ExitOk;
 }
 
-// Says on one line how a run that was saved came to an end, and gives its exit code.
-int ReportRunEnd(const RunOptions& options, const SimState& sim, const std::optional<StepFault>& fault,
-                 bool readerGone) {
+// Runs the steps, writing the record's pieces as it goes; returns the refused step, if any.
+std::optional<StepFault> RunSteps(const RunSettings& settings, SimState& sim, RunRecord& record,
+                                  FileStatus& recordStatus) {
+    ProgressBar progress(!settings.quiet && isatty(STDERR_FILENO) != 0, settings.steps);
+    BatchHooks hooks(settings.law, settings.steps, record.Writer(), record.piece, settings.every, progress);
+    std::optional<StepFault> fault;
+    sim.StepCount = 0;
+    // A stop signal that came before the first step still lets the run make one, as in the window.
+    if (settings.steps > 0 && !record.ReaderGone()) {
+        sim.Stopped = false;
+        fault = RunLoop(sim, hooks, sim.StepCount, settings.threads > 0 ? settings.threads : AutomaticThreadCount());
+    }
+    progress.Finish();
+    recordStatus = hooks.recordStatus;
+    return fault;
+}
+
+// Writes out the record's last pieces; a record whose reader has gone has nothing left to write.
+int CompleteRecord(RunRecord& record, FileStatus status) {
+    if (!record.open) return ExitOk;
+    if (record.writer.ReaderGone()) {
+        record.writer.Discard();
+        return ExitOk;
+    }
+    if (status.Ok()) status = record.writer.Complete();
+    return status.Ok() ? ExitOk : FileFailure(record.name, status);
+}
+
+int CommitRecord(RunRecord& record) {
+    if (!record.open || record.writer.ReaderGone()) return ExitOk;
+    const FileStatus committed = record.writer.Commit();
+    return committed.Ok() ? ExitOk : FileFailure(record.name, committed);
+}
+
+// Says on one line how a run that was saved came to an end, and gives its exit code. `reached`
+// names what holds the run's end ("'OUT' holds the state"); `what` is the record ("the trajectory").
+int ReportRunEnd(const std::string& reached, const std::string& what, const SimState& sim,
+                 const std::optional<StepFault>& fault, bool readerGone) {
     const std::string step = std::to_string(sim.StepCount);
-    const std::string reached = "; '" + options.output + "' holds the state ";
     if (fault) {
-        Complain(fault->Message() + reached + "after step " + step);
+        Complain(fault->Message() + "; " + reached + " after step " + step);
         return ExitStepRefused;
     }
     if (readerGone) {
-        Complain("the trajectory's reader has gone after step " + step + reached + "reached");
+        Complain(what + "'s reader has gone after step " + step + "; " + reached + " reached");
         return ExitBrokenPipe;
     }
     if (StopSignal != 0) {
-        Complain("interrupted after step " + step + " (" + SignalName(StopSignal) + ")" + reached + "reached");
+        Complain("interrupted after step " + step + " (" + SignalName(StopSignal) + "); " + reached + " reached");
         return ExitSignalBase + StopSignal;
     }
     return ExitOk;
@@ -271,48 +327,63 @@ int ShowCommand(const std::string& path) {
 int RunCommand(const RunOptions& options) {
     InstallStopHandlers();
     auto sim = FreshState();
-    Extended dt = 0, annDistance = 0;
-    if (!ReadOverride(options.dt, dt) || !ReadOverride(options.annDistance, annDistance)) return ExitUsage;
-    if (const int result = RefuseTrajectoryOverInputOrResult(options)) return result;
-
-    const FileStatus read = ReadConfigFile(*sim, options.input);
-    if (!read.Ok()) return FileFailure(options.input, read);
-    LoadFromRecord(*sim);
-    if (options.dt) sim->Dt = dt;
-    if (options.annDistance) sim->AnnDistance = annDistance;
-    if (options.annOn) sim->AnnOn = *options.annOn ? 1 : 0;
-
-    OutputTarget trajectoryTarget;
-    if (const int result = CheckRunOutputs(options, trajectoryTarget)) return result;
-
-    TrajectoryWriter trajectory;
-    TrajectoryWriter* frames = nullptr;
-    if (!options.trajectory.empty()) {
-        FileStatus opened = OpenTrajectory(options, trajectoryTarget, trajectory);
-        if (opened.Ok()) {
-            frames = &trajectory;
-            opened = trajectory.WriteFrame(*sim, 0);
+    Overrides overrides;
+    if (const int result = ReadOverrides(options, overrides)) return result;
+    RunRecord trajectory;
+    trajectory.name = options.trajectory;
+    trajectory.toStandardOutput = options.trajectory == StandardOutputName;
+    trajectory.piece = TrajectoryFrame;
+    if (const int result = RefuseRecordOverInput(trajectory, options.input, "the trajectory")) return result;
+    if (!trajectory.name.empty() && !trajectory.toStandardOutput) {
+        OutputTarget target;
+        if (CheckOutputTarget(trajectory.name, true, target).Ok() && IsSameFile(target, options.output)) {
+            Complain("the trajectory and the result cannot be the same file");
+            return ExitUsage;
         }
-        // A stop signal while waiting for a FIFO's reader leaves the run without frames, a reader
-        // gone at once leaves it without steps; anything else is a file error.
-        if (!opened.Ok() && StopSignal == 0 && !trajectory.ReaderGone())
-            return FileFailure(options.trajectory, opened);
     }
+    if (const int result = LoadStart(options, overrides, *sim)) return result;
 
-    ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) != 0, options.steps);
-    BatchHooks hooks(options.law, options.steps, frames, options.every, progress);
-    std::optional<StepFault> fault;
-    sim->StepCount = 0;
-    // A stop signal that came before the first step still lets the run make one, as in the window.
-    if (options.steps > 0 && !(frames != nullptr && trajectory.ReaderGone())) {
-        sim->Stopped = false;
-        fault = RunLoop(*sim, hooks, sim->StepCount, options.threads > 0 ? options.threads : AutomaticThreadCount());
-    }
-    progress.Finish();
+    // Every output is checked before the first step: a long run must not end in an output that
+    // cannot be written.
+    if (const int result = CheckFileOutput(options.output)) return result;
+    if (const int result = CheckRecordOutput(trajectory)) return result;
+    if (const int result = OpenRecord(trajectory, *sim, "")) return result;
 
-    const bool readerGone = frames != nullptr && trajectory.ReaderGone();
-    if (const int result = SaveRun(options, *sim, frames, hooks.trajectoryStatus)) return result;
-    return ReportRunEnd(options, *sim, fault, readerGone);
+    FileStatus trajectoryStatus;
+    const std::optional<StepFault> fault = RunSteps(options, *sim, trajectory, trajectoryStatus);
+
+    // The trajectory's last frames, then OUT, and then the trajectory takes its place.
+    const bool readerGone = trajectory.ReaderGone();
+    if (const int result = CompleteRecord(trajectory, trajectoryStatus)) return result;
+    const FileStatus written = WriteConfigFile(*sim, options.output);
+    if (!written.Ok()) return FileFailure(options.output, written);
+    if (const int result = CommitRecord(trajectory)) return result;
+    return ReportRunEnd("'" + options.output + "' holds the state", "the trajectory", *sim, fault, readerGone);
+}
+
+int StatsCommand(const StatsOptions& options) {
+    InstallStopHandlers();
+    auto sim = FreshState();
+    Overrides overrides;
+    if (const int result = ReadOverrides(options, overrides)) return result;
+    RunRecord table;
+    table.name = options.output.empty() ? std::string("standard output") : options.output;
+    table.toStandardOutput = options.output.empty();
+    table.piece = StatsRow;
+    if (const int result = RefuseRecordOverInput(table, options.input, "the table")) return result;
+    if (const int result = LoadStart(options, overrides, *sim)) return result;
+    if (const int result = CheckRecordOutput(table)) return result;
+    if (const int result = OpenRecord(table, *sim, ObservablesCsvHeader())) return result;
+
+    FileStatus tableStatus;
+    const std::optional<StepFault> fault = RunSteps(options, *sim, table, tableStatus);
+
+    const bool readerGone = table.ReaderGone();
+    if (const int result = CompleteRecord(table, tableStatus)) return result;
+    if (const int result = CommitRecord(table)) return result;
+    const std::string reached =
+        table.toStandardOutput ? "the table ends with the state" : "'" + options.output + "' ends with the state";
+    return ReportRunEnd(reached, "the table", *sim, fault, readerGone);
 }
 
 int ExportCommand(const std::string& path, const std::string& output) {

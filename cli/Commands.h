@@ -18,23 +18,33 @@ inline constexpr int ExitBrokenPipe = 141;   // the reader of standard output or
 // The trajectory name that stands for standard output.
 inline constexpr const char* StandardOutputName = "-";
 
-struct RunOptions {
+// How a run goes, for run and stats alike.
+struct RunSettings {
     std::string input;
-    std::string output;
     LawKind law = LawKind::EGravons;
     StepNumber steps = 0;
     std::optional<std::string> dt;           // texts as typed, read with the full stop
     std::optional<std::string> annDistance;
     std::optional<bool> annOn;
-    std::string trajectory;                  // empty: none; StandardOutputName: standard output
-    StepNumber every = 1;
+    StepNumber every = 1;                    // one frame or row every K steps
     bool quiet = false;
     int threads = 0;                         // 0: as many as the process may use, at most 4
+};
+
+struct RunOptions : RunSettings {
+    std::string output;
+    std::string trajectory;                  // empty: none; StandardOutputName: standard output
+};
+
+struct StatsOptions : RunSettings {
+    std::string output;                      // empty: standard output
 };
 
 // Each command prints its own messages on stderr and returns the exit code.
 int ShowCommand(const std::string& path);
 int RunCommand(const RunOptions& options);
+// Runs as run does and writes the observables as CSV: the start state and every K-th step.
+int StatsCommand(const StatsOptions& options);
 int ExportCommand(const std::string& path, const std::string& output);  // output empty: stdout
 int ImportCommand(const std::string& path, const std::string& output);
 // Writes the figure; a random cloud that finds no room is a usage error.

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/ExactText.h"
+#include "core/ExactText.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 namespace {
 
 const char* const UsageHint =
-    "usage: kinetarium-cli show|run|export|import|new ARGS... (kinetarium-cli COMMAND --help for details)";
+    "usage: kinetarium-cli show|run|stats|export|import|new ARGS... (kinetarium-cli COMMAND --help for details)";
 
 // Shown after the help; help2man makes it a section of the manual page.
 std::string ExitStatusText() {
@@ -37,17 +37,66 @@ std::string ExitStatusText() {
                "       outside 1..4, an empty file name, a trajectory over IN or OUT") +
            row(ExitStepRefused,
                "the run stopped because a step would have made a value infinite or not a\n"
-               "       number; OUT holds the last good state") +
-           row(ExitSignalBase + SIGHUP, "stopped by SIGHUP (its terminal closed); OUT holds the state reached") +
-           row(ExitSignalBase + SIGINT, "stopped by SIGINT (Ctrl+C); OUT holds the state reached") +
-           row(ExitBrokenPipe, "the reader of standard output or of the trajectory went away; OUT holds\n"
-                               "       the state reached") +
-           row(ExitSignalBase + SIGTERM, "stopped by SIGTERM; OUT holds the state reached");
+               "       number; OUT, or the table of stats, ends with the last good state") +
+           row(ExitSignalBase + SIGHUP, "stopped by SIGHUP (its terminal closed); OUT, or the table of stats,\n"
+                                        "       ends with the state reached") +
+           row(ExitSignalBase + SIGINT, "stopped by SIGINT (Ctrl+C); OUT, or the table of stats, ends with the\n"
+                                        "       state reached") +
+           row(ExitBrokenPipe, "the reader of standard output, of the trajectory or of the table went away;\n"
+                               "       OUT, or the table of stats, ends with the state reached") +
+           row(ExitSignalBase + SIGTERM, "stopped by SIGTERM; OUT, or the table of stats, ends with the state\n"
+                                         "       reached");
 }
 
 const std::map<std::string, LawKind> LawNames = {
     {"e", LawKind::EGravons},   {"p", LawKind::PGravons},       {"se", LawKind::SEGravons},
     {"sp", LawKind::SPGravons}, {"zero", LawKind::AcceleratZero},
+};
+
+// The options of a run, shared by run and stats: the input, the law, the steps, the overrides of
+// the file's values, the progress bar and the threads.
+class RunArguments {
+public:
+    RunArguments(CLI::App& command, RunSettings& settings) : command_(command), settings_(settings) {
+        command.add_option("IN", settings.input, "configuration to start from (.miv)")->required();
+        command.add_option("--law", lawName_, "interaction law: e, p, se, sp or zero (no interaction)")
+            ->required()
+            ->check(CLI::IsMember({"e", "p", "se", "sp", "zero"}));
+        command.add_option("--steps", settings.steps, "number of steps, 0 or more")
+            ->required()
+            ->check(WholeNumber(0, std::numeric_limits<StepNumber>::max()));
+        dt_ = command.add_option("--dt", dtText_, "time differential instead of the file's");
+        annDistance_ =
+            command.add_option("--ann-distance", annDistanceText_, "annihilation distance instead of the file's");
+        ann_ = command.add_option("--ann", annSwitch_, "annihilation on or off instead of the file's")
+                   ->check(CLI::IsMember({"on", "off"}));
+        command.add_flag("-q,--quiet", settings.quiet, "no progress bar");
+        command
+            .add_option("--threads", settings.threads,
+                        "threads sharing each step, 1 to 4 (default: the CPUs this process may use, at most 4)")
+            ->check(WholeNumber(1, MaxStepThreads));
+    }
+
+    CLI::Option* AddEvery(const std::string& description) {
+        return command_.add_option("--every", settings_.every, description)
+            ->check(WholeNumber(1, std::numeric_limits<StepNumber>::max()));
+    }
+
+    // Fills in what the parsed options say beyond their own fields.
+    void Read() {
+        settings_.law = LawNames.at(lawName_);
+        if (dt_->count() > 0) settings_.dt = dtText_;
+        if (annDistance_->count() > 0) settings_.annDistance = annDistanceText_;
+        if (ann_->count() > 0) settings_.annOn = annSwitch_ == "on";
+    }
+
+private:
+    CLI::App& command_;
+    RunSettings& settings_;
+    std::string lawName_, annSwitch_, dtText_, annDistanceText_;
+    CLI::Option* dt_ = nullptr;
+    CLI::Option* annDistance_ = nullptr;
+    CLI::Option* ann_ = nullptr;
 };
 
 }  // namespace
@@ -68,21 +117,9 @@ int main(int argc, char** argv) {
     show->add_option("FILE", showFile, "configuration file (.miv)")->required();
 
     RunOptions run;
-    std::string lawName, annSwitch, dtText, annDistanceText;
     CLI::App* runCommand = app.add_subcommand(
         "run", "Run a configuration for a number of steps under one law and save the result.");
-    runCommand->add_option("IN", run.input, "configuration to start from (.miv)")->required();
-    runCommand->add_option("--law", lawName, "interaction law: e, p, se, sp or zero (no interaction)")
-        ->required()
-        ->check(CLI::IsMember({"e", "p", "se", "sp", "zero"}));
-    runCommand->add_option("--steps", run.steps, "number of steps, 0 or more")
-        ->required()
-        ->check(WholeNumber(0, std::numeric_limits<StepNumber>::max()));
-    CLI::Option* dtOption = runCommand->add_option("--dt", dtText, "time differential instead of the file's");
-    CLI::Option* annDistanceOption =
-        runCommand->add_option("--ann-distance", annDistanceText, "annihilation distance instead of the file's");
-    CLI::Option* annOption = runCommand->add_option("--ann", annSwitch, "annihilation on or off instead of the file's")
-                                 ->check(CLI::IsMember({"on", "off"}));
+    RunArguments runArguments(*runCommand, run);
     runCommand->add_option("-o,--output", run.output, "where to write the final configuration (.miv)")
         ->required()
         ->check(NonEmptyName());
@@ -91,14 +128,17 @@ int main(int argc, char** argv) {
             ->add_option("--trajectory", run.trajectory,
                          "also write an extended-XYZ trajectory (.xyz) to this file, FIFO or device; - for standard output")
             ->check(NonEmptyName());
-    runCommand->add_option("--every", run.every, "one trajectory frame every K steps (default 1)")
-        ->check(WholeNumber(1, std::numeric_limits<StepNumber>::max()))
-        ->needs(trajectoryOption);
-    runCommand->add_flag("-q,--quiet", run.quiet, "no progress bar");
-    runCommand
-        ->add_option("--threads", run.threads,
-                     "threads sharing each step, 1 to 4 (default: the CPUs this process may use, at most 4)")
-        ->check(WholeNumber(1, MaxStepThreads));
+    runArguments.AddEvery("one trajectory frame every K steps (default 1)")->needs(trajectoryOption);
+
+    StatsOptions stats;
+    CLI::App* statsCommand = app.add_subcommand(
+        "stats", "Run as run does and write the observables of the start state and of every K-th step as CSV.");
+    RunArguments statsArguments(*statsCommand, stats);
+    statsArguments.AddEvery("one row every K steps (default 1)");
+    statsCommand
+        ->add_option("-o,--output", stats.output,
+                     "CSV file, FIFO or device to write (default: standard output)")
+        ->check(NonEmptyName());
 
     std::string exportFile, exportOutput;
     CLI::App* exportCommand = app.add_subcommand("export", "Convert a configuration to JSON, losing no bit.");
@@ -136,11 +176,12 @@ int main(int argc, char** argv) {
     };
     if (show->parsed()) return ShowCommand(showFile);
     if (runCommand->parsed()) {
-        run.law = LawNames.at(lawName);
-        if (dtOption->count() > 0) run.dt = dtText;
-        if (annDistanceOption->count() > 0) run.annDistance = annDistanceText;
-        if (annOption->count() > 0) run.annOn = annSwitch == "on";
+        runArguments.Read();
         return withHint(RunCommand(run));
+    }
+    if (statsCommand->parsed()) {
+        statsArguments.Read();
+        return withHint(StatsCommand(stats));
     }
     if (exportCommand->parsed()) return withHint(ExportCommand(exportFile, exportOutput));
     if (importCommand->parsed()) return withHint(ImportCommand(importFile, importOutput));

@@ -62,6 +62,20 @@ void ImageCanvas::Resize(int width, int height) {
     touched_.clear();
 }
 
+void ImageCanvas::LayOver(const QImage& picture) {
+    sparse_ = false;
+    touched_.clear();
+    const QRgb black = ToQRgb(Black);
+    const int width = std::min(picture.width(), image_.width());
+    const int height = std::min(picture.height(), image_.height());
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (from[x] != black) to[x] = from[x];
+    }
+}
+
 void ImageCanvas::Touch(int x, int y) {
     if (!sparse_) return;
     if (touched_.size() >= MaxTouched) {

@@ -17,6 +17,9 @@ public:
     // A new black image of the given size (sizes below 1 give a 1 x 1 image).
     void Resize(int width, int height);
     const QImage& Image() const { return image_; }
+    // Copies every pixel of the picture that is not black onto this image: the picture on top,
+    // this image showing through its black.
+    void LayOver(const QImage& picture);
 
     void FillRect(int x1, int y1, int x2, int y2, Rgb color) override;
     void SetPixel(int x, int y, Rgb color) override;

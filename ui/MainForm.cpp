@@ -27,6 +27,7 @@
 #include "ui/NumberBoxes.h"
 #include "ui/PathText.h"
 #include "ui/Placement.h"
+#include "ui/PlotsWindow.h"
 #include "ui/Prompts.h"
 #include "ui/RunGlyphs.h"
 #include "view/Camera.h"
@@ -155,7 +156,10 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfi
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+// A recording that no close ended is kept as it stands.
+TMainForm::~TMainForm() {
+    if (recording_.IsOpen() && recording_.Complete().Ok()) recording_.Commit();
+}
 
 void TMainForm::AttachDialogs(QDialog* editDlg, QDialog* aboutBox) {
     EditDlg = editDlg;
@@ -175,6 +179,11 @@ void TMainForm::ConnectHandlers() {
         {ShowNumbersOfPoints, &TMainForm::ShowNumbersOfPointsClick},
         {MoveToCenter, &TMainForm::MoveToCenterClick},
         {GenerateFigure1, &TMainForm::GenerateFigure1Click},
+        {Plots1, &TMainForm::Plots1Click},
+        {Trails1, &TMainForm::Trails1Click},
+        {TrailInterval1, &TMainForm::TrailInterval1Click},
+        {RecordTrajectory1, &TMainForm::RecordTrajectory1Click},
+        {SavePicture1, &TMainForm::SavePicture1Click},
         {Help1, &TMainForm::Help1Click},
         {RusHelp, &TMainForm::RusHelpClick},
         {PolHelp, &TMainForm::PolHelpClick},
@@ -498,6 +507,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (plots_) plots_->close();
+    EndRecording();
     event->accept();
 }
 
@@ -558,6 +569,7 @@ void TMainForm::GoClick() {
     --runDepth_;
     if (runDepth_ == 0) QCoreApplication::instance()->removeEventFilter(escapeFilter_);
     PresentNow();
+    if (PlotsShown()) plots_->Refresh();
 
     if (fault) {
         SetRunningLook(false);
@@ -577,6 +589,7 @@ void TMainForm::StepDone() {
         timeDirty_ = true;
     }
     DrawMivons(Sim, View, canvas_, Area());
+    ObserveStep();
     imageDirty_ = true;
     if (ShowList->isChecked()) RefreshListing();
     if (pictureClock_.elapsed() >= PictureInterval) {

@@ -10,10 +10,12 @@
 
 #include "core/Extended.h"
 #include "core/Laws.h"
+#include "persistence/OutputWriter.h"
 #include "ui/CommentaryText.h"
 #include "ui/ImageCanvas.h"
 #include "ui_MainForm.h"
 #include "view/SceneDrawing.h"
+#include "view/Trails.h"
 #include "view/ViewCommands.h"
 
 class QDialog;
@@ -23,6 +25,7 @@ class EscapePressesStop;
 class ListingModel;
 class Prompts;
 class TGenerateFigureDlg;
+class TPlotsWindow;
 
 // The main window. Handlers work on the process-wide Sim and View. Its controls, menus and their
 // actions are those of its form (ui/MainForm.ui), under their names.
@@ -50,6 +53,8 @@ public:
     void DrawSpiralNow();
     void RedrawViewNow();
     const QImage& Image() const { return canvas_.Image(); }
+    // The picture as the window shows it: the drawing, with the trails beneath it when they are on.
+    const QImage& ShownImage();
     ImageCanvas& Canvas() { return canvas_; }
 
     LawKind SelectedLaw() const;
@@ -89,6 +94,20 @@ public:
     void CommentChange();
     void CommentExit();
 
+    // Plots, trails and pictures (ui/MainFormObservations.cpp).
+    void Plots1Click();
+    void Trails1Click();
+    void TrailInterval1Click();
+    void RecordTrajectory1Click();
+    void SavePicture1Click();
+    // The plots window once opened, and the trails.
+    TPlotsWindow* Plots() const { return plots_; }
+    const TrailHistory& Trails() const { return trails_; }
+    // A trajectory is recorded: a frame every RecordInterval() steps of the runs.
+    bool Recording() const { return recording_.IsOpen(); }
+    StepNumber RecordInterval() const { return recordInterval_; }
+    static constexpr StepNumber DefaultRecordInterval = 100;
+
     // Window flags.
     bool ListVelocities = false;
     bool CommentChanged = false;
@@ -120,6 +139,18 @@ private:
     void PresentTime();
     void PresentNow();
     void StepDone();
+    // The plots and the trails start afresh from the state shown now.
+    void RestartObservations();
+    // The state after a step, for the plots and the trails that are on.
+    void ObserveStep();
+    bool PlotsShown() const;
+    // Asks for the file and the interval and writes the first frame; false when nothing is recorded.
+    bool StartRecording();
+    // Writes out the frames and puts the file in the target's place; says so if that fails.
+    void EndRecording();
+    bool TrailsShown() const;
+    // The road of Mivons: the configuration the start file names, or the easy square.
+    void ShowStartConfiguration();
     // Save As's road: ask for a name, write the configuration under it, then the start file.
     void SaveUnderChosenName();
     // The window after a configuration replaced the shown one: mivons, Go, the name, step 0,
@@ -150,6 +181,13 @@ private:
     ListingModel* listing_ = nullptr;
     EscapePressesStop* escapeFilter_ = nullptr;
     TGenerateFigureDlg* generateFigureDlg_ = nullptr;
+    TPlotsWindow* plots_ = nullptr;
+    TrailHistory trails_;
+    // Each frame goes to the file at once, so that a failed write keeps every frame before it.
+    OutputWriter recording_{true};
+    StepNumber recordInterval_ = DefaultRecordInterval;
+    // The drawing laid over the trails, when they are shown.
+    ImageCanvas shownCanvas_;
     int runDepth_ = 0;
     bool closeRequested_ = false;
     bool imageDirty_ = false;

@@ -24,17 +24,6 @@
 
 // File, figure, help and commentary commands of the main window.
 
-namespace {
-
-// Shows a failed file operation in the error box; true when it went well.
-bool Reported(Prompts& prompts, QWidget* parent, const FileStatus& status) {
-    if (status.Ok()) return true;
-    prompts.Error(parent, QString::fromStdString(status.message));
-    return false;
-}
-
-}  // namespace
-
 void TMainForm::New1Click() {
     if (!EditDlg) return;
     // Whatever the editor stored stays in the state; only OK brings the window up to date.
@@ -52,6 +41,7 @@ void TMainForm::ShowNewConfiguration() {
     DrawMivonsNow();
     RefreshListing();
     EditDT->setText(NumberText(Sim.Dt));
+    RestartObservations();
 }
 
 void TMainForm::Open1Click() {
@@ -86,6 +76,7 @@ void TMainForm::Open1Click() {
     DrawMivonsNow();
     RefreshListing();
     EditDT->setText(NumberText(Sim.Dt));
+    RestartObservations();
 
     LoadCommentary();
 }
@@ -164,6 +155,11 @@ void TMainForm::SaveUnderChosenName() {
 }
 
 void TMainForm::Mivons1Click() {
+    ShowStartConfiguration();
+    RestartObservations();
+}
+
+void TMainForm::ShowStartConfiguration() {
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
@@ -207,6 +203,7 @@ void TMainForm::Spiral1Click() {
     Go->setEnabled(false);
     Null00->setEnabled(false);
     DrawSpiralNow();
+    RestartObservations();
 }
 
 // Slots 1..N become the chosen figure, the other slots are emptied. The memo and the start file

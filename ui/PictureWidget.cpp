@@ -40,7 +40,7 @@ void PictureWidget::paintEvent(QPaintEvent*) {
     if (!ownDrawingPending_) form_->FormPaint();
     ownDrawingPending_ = false;
     QPainter painter(this);
-    painter.drawImage(0, 0, form_->Image());
+    painter.drawImage(0, 0, form_->ShownImage());
 }
 
 void PictureWidget::mousePressEvent(QMouseEvent* event) {

@@ -2,16 +2,21 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
+
+#include "persistence/ConfigFiles.h"
 
 namespace {
 
-QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent);
+const FileType MivonsFiles{{}, QStringLiteral("Mivons files (*.miv)"), QStringLiteral("miv")};
+
+QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const FileType& type) {
+    QFileDialog dialog(parent, type.title);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("miv"));
-    dialog.setNameFilter(QStringLiteral("Mivons files (*.miv)"));
+    dialog.setDefaultSuffix(type.suffix);
+    dialog.setNameFilter(type.filter);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
@@ -19,9 +24,21 @@ QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode) {
 
 }  // namespace
 
-QString QtPrompts::OpenFileName(QWidget* parent) { return AskFileName(parent, QFileDialog::AcceptOpen); }
+QString QtPrompts::OpenFileName(QWidget* parent) { return AskFileName(parent, QFileDialog::AcceptOpen, MivonsFiles); }
 
-QString QtPrompts::SaveFileName(QWidget* parent) { return AskFileName(parent, QFileDialog::AcceptSave); }
+QString QtPrompts::SaveFileName(QWidget* parent) { return AskFileName(parent, QFileDialog::AcceptSave, MivonsFiles); }
+
+QString QtPrompts::ExportFileName(QWidget* parent, const FileType& type) {
+    return AskFileName(parent, QFileDialog::AcceptSave, type);
+}
+
+std::optional<int> QtPrompts::AskCount(QWidget* parent, const QString& title, const QString& label, int value,
+                                       int minimum, int maximum) {
+    bool ok = false;
+    const int count = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
+    if (!ok) return std::nullopt;
+    return count;
+}
 
 void QtPrompts::Error(QWidget* parent, const QString& message) {
     QMessageBox::critical(parent, QStringLiteral("The Kinetarium"), WithFullStop(message));
@@ -39,4 +56,10 @@ int QtPrompts::ShowModal(QDialog& dialog) { return dialog.exec(); }
 
 QString WithFullStop(const QString& message) {
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
+}
+
+bool Reported(Prompts& prompts, QWidget* parent, const FileStatus& status) {
+    if (status.Ok()) return true;
+    prompts.Error(parent, QString::fromStdString(status.message));
+    return false;
 }

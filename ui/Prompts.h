@@ -1,9 +1,19 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 class QDialog;
 class QWidget;
+struct FileStatus;
+
+// What a file dialog for a file the program writes offers: its title, filter and default extension.
+struct FileType {
+    QString title;
+    QString filter;
+    QString suffix;
+};
 
 // Every modal prompt of the program goes through this interface, so that tests can script the
 // answers instead of blocking on a dialog.
@@ -14,6 +24,11 @@ public:
     // "Mivons files (*.miv)"); empty when the user cancels.
     virtual QString OpenFileName(QWidget* parent) = 0;
     virtual QString SaveFileName(QWidget* parent) = 0;
+    // A file-save dialog for a file of the given type; empty when the user cancels.
+    virtual QString ExportFileName(QWidget* parent, const FileType& type) = 0;
+    // A whole number between minimum and maximum, offered with value; none when the user cancels.
+    virtual std::optional<int> AskCount(QWidget* parent, const QString& title, const QString& label, int value,
+                                        int minimum, int maximum) = 0;
     // The error box: title "The Kinetarium", stop icon, the message followed by a full stop.
     virtual void Error(QWidget* parent, const QString& message) = 0;
     // A Yes/No question with a question icon; true for Yes.
@@ -29,6 +44,9 @@ class QtPrompts : public Prompts {
 public:
     QString OpenFileName(QWidget* parent) override;
     QString SaveFileName(QWidget* parent) override;
+    QString ExportFileName(QWidget* parent, const FileType& type) override;
+    std::optional<int> AskCount(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
+                                int maximum) override;
     void Error(QWidget* parent, const QString& message) override;
     bool Confirm(QWidget* parent, const QString& title, const QString& question) override;
     void Information(QWidget* parent, const QString& title, const QString& message) override;
@@ -37,3 +55,6 @@ public:
 
 // The error box adds a full stop to a message that does not already end in one.
 QString WithFullStop(const QString& message);
+
+// Shows a failed file operation in the error box; true when it went well.
+bool Reported(Prompts& prompts, QWidget* parent, const FileStatus& status);

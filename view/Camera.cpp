@@ -37,11 +37,11 @@ void ProjectInto(ViewState& view, int slot, Extended rx, Extended rz) {
 
 }  // namespace
 
-void BuildRotMatrix(ViewState& view, Extended first, Extended second, Extended third) {
+RotationMatrix MakeRotMatrix(Extended first, Extended second, Extended third) {
     const Extended s1 = sinl(first), c1 = cosl(first);
     const Extended s2 = sinl(second), c2 = cosl(second);
     const Extended s3 = sinl(third), c3 = cosl(third);
-    RotationMatrix& r = view.RotMatrix;
+    RotationMatrix r;
     // Triple products from the left, (s1 * s2) * c3: another grouping changes the last bits.
     r[0][0] = c2 * c3;
     r[0][1] = -(c2 * s3);
@@ -52,6 +52,11 @@ void BuildRotMatrix(ViewState& view, Extended first, Extended second, Extended t
     r[2][0] = -(c1 * s2 * c3) + s1 * s3;
     r[2][1] = c1 * s2 * s3 + s1 * c3;
     r[2][2] = c1 * c2;
+    return r;
+}
+
+void BuildRotMatrix(ViewState& view, Extended first, Extended second, Extended third) {
+    view.RotMatrix = MakeRotMatrix(first, second, third);
 }
 
 std::pair<std::int32_t, std::int32_t> ProjectPoint(const ViewState& view, Extended rx, Extended rz) {
@@ -60,12 +65,19 @@ std::pair<std::int32_t, std::int32_t> ProjectPoint(const ViewState& view, Extend
     return {ToPixel(px), ToPixel(py)};
 }
 
+std::pair<std::int32_t, std::int32_t> ProjectModelPoint(const ViewState& view, const RotationMatrix& r, Extended x,
+                                                        Extended y, Extended z) {
+    const Rotated p = Rotate(r, x, y, z);
+    return ProjectPoint(view, p.rx, p.rz);
+}
+
 void ProjectMivons(const SimState& sim, ViewState& view) {
     const int slots = SlotsInUse(sim);
     for (int i = 1; i <= slots; ++i) {
         if (!sim.Gravon[i]) continue;
-        const Rotated p = Rotate(view.RotMatrix, sim.ViewX[i], sim.ViewY[i], sim.ViewZ[i]);
-        ProjectInto(view, i, p.rx, p.rz);
+        const auto [x, y] = ProjectModelPoint(view, view.RotMatrix, sim.ViewX[i], sim.ViewY[i], sim.ViewZ[i]);
+        view.ScreenX[i] = x;
+        view.ScreenY[i] = y;
     }
 }
 

@@ -6,12 +6,18 @@
 #include "core/Global.h"
 #include "view/ViewState.h"
 
-// Rx(first) * Ry(second) * Rz(third) into view.RotMatrix.
+// Rx(first) * Ry(second) * Rz(third).
+RotationMatrix MakeRotMatrix(Extended first, Extended second, Extended third);
+// MakeRotMatrix into view.RotMatrix.
 void BuildRotMatrix(ViewState& view, Extended first, Extended second, Extended third);
 
 // Pixel of a rotated point from its first and third coordinates; halves round to even, and values
 // beyond the 32-bit range are clamped.
 std::pair<std::int32_t, std::int32_t> ProjectPoint(const ViewState& view, Extended rx, Extended rz);
+
+// Pixel of a model point turned by the given matrix; nothing is changed.
+std::pair<std::int32_t, std::int32_t> ProjectModelPoint(const ViewState& view, const RotationMatrix& r, Extended x,
+                                                        Extended y, Extended z);
 
 // Rotates the display points of the live slots by RotMatrix without changing them and projects
 // them into ScreenX/ScreenY; other slots keep their old screen values.

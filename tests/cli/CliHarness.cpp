@@ -235,6 +235,27 @@ RawRecord ThreeMivons() {
     return r;
 }
 
+RawRecord MixedConfiguration() {
+    RawRecord r;
+    r.AnnDistance(0.01L).Dt(0.001L).AnnOn(0);
+    r.Mivon(1, 5, 1.5L, 0.212L, 0.212L, -0.212L, 0.01L);
+    r.Mivon(2, 5, 1.5L, 0.212L, 0.212L, 0.212L);
+    r.Mivon(3, 2, 0.7L, -0.3L, 0.1L, 0.25L, 0, 0.02L, -0.01L);
+    r.Mivon(5, 3, 3, 9, 9, 9, 1, 1, 1).Gravon(5, 0);
+    r.Mivon(6, 1, 1, 0.5L, -0.4L, 0.1L);
+    r.Mivon(7, 1, 1, 0.5L, -0.4L, 0.104L);
+    return r;
+}
+
+RawRecord MeetingPair() {
+    RawRecord r;
+    r.AnnDistance(0.01L).Dt(0.5L);
+    r.Mivon(1, 0, 1, 0, 0, 0, 1);
+    r.Mivon(2, 0, 1, 2, 0, 0, -1);
+    r.Mivon(4, 0, 1, 5, 5, 5);
+    return r;
+}
+
 std::array<std::uint8_t, 10> BytesOf(Extended value) {
     std::array<std::uint8_t, 10> bytes{};
     std::memcpy(bytes.data(), &value, bytes.size());

@@ -121,5 +121,11 @@ private:
 
 // Three mivons of the easy square, one of them moving: a run under any law changes every step.
 RawRecord ThreeMivons();
+// Mivons with A = 0 exert no force: slots 1 and 2 meet exactly at x = 1 after step 2 (dt 0.5), and
+// step 3 then divides by their zero distance; slot 4 rests far away.
+RawRecord MeetingPair();
+// Five live mivons of different kinds, a dead slot with values, and a close pair of opposite
+// parity (slots 6 and 7) with equal parameters that annihilates once annihilation is on.
+RawRecord MixedConfiguration();
 
 }  // namespace clitest

@@ -154,7 +154,7 @@ TEST_P(Help, EveryCommandExplainsItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Help,
-                         ::testing::Values(HelpCase{"show", "FILE"}, HelpCase{"run", "--trajectory"},
+                         ::testing::Values(HelpCase{"show", "FILE"}, HelpCase{"run", "--trajectory"}, HelpCase{"stats", "--every"},
                                            HelpCase{"export", "--output"}, HelpCase{"import", "--output"},
                                            HelpCase{"new", "OUT"}, HelpCase{"--help", "export"}),
                          [](const auto& info) {

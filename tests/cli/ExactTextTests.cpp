@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "CliHarness.h"
-#include "cli/ExactText.h"
+#include "core/ExactText.h"
 
 using namespace clitest;
 using Limits = std::numeric_limits<Extended>;

@@ -48,8 +48,8 @@ struct LibraryResult {
     StepNumber stepCount = 0;
 };
 
-inline LibraryResult RunInLibrary(const RawRecord& start, LawKind law, StepNumber steps,
-                                  const LibraryOverrides& overrides = {}) {
+// The state a run starts from: the record loaded, with the overrides.
+inline std::unique_ptr<SimState> StartInLibrary(const RawRecord& start, const LibraryOverrides& overrides = {}) {
     auto sim = std::make_unique<SimState>();
     sim->SlotCount = MaxSlots;
     sim->FileRec = DecodeRecord(start.Bytes());
@@ -57,6 +57,12 @@ inline LibraryResult RunInLibrary(const RawRecord& start, LawKind law, StepNumbe
     if (overrides.dt) sim->Dt = *overrides.dt;
     if (overrides.annDistance) sim->AnnDistance = *overrides.annDistance;
     if (overrides.annOn) sim->AnnOn = *overrides.annOn;
+    return sim;
+}
+
+inline LibraryResult RunInLibrary(const RawRecord& start, LawKind law, StepNumber steps,
+                                  const LibraryOverrides& overrides = {}) {
+    const std::unique_ptr<SimState> sim = StartInLibrary(start, overrides);
     LibraryResult result;
     if (steps > 0) {
         StopAfter hooks(law, steps);

@@ -48,6 +48,12 @@ std::vector<std::string> Run(std::vector<std::string> extra) {
     return args;
 }
 
+std::vector<std::string> Stats(std::vector<std::string> extra) {
+    std::vector<std::string> args{"stats", "@good.miv", "--law", "e", "--steps", EndlessSteps, "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
 }  // namespace
 
 TEST_P(RefusedOutput, BeforeTheFirstStepWithExitOneAndNothingWritten) {
@@ -92,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedOutputCase{"RunResultOverAReadOnlyFile", Run({"-o", "@locked.miv"}), "locked.miv",
                           "File access denied", true},
         RefusedOutputCase{"RunResultIsAFifo", Run({"-o", "@pipe"}), "pipe", "File access denied", false},
+        RefusedOutputCase{"StatsTableIsADirectory", Stats({"-o", "@adir"}), "adir", "File access denied", false},
+        RefusedOutputCase{"StatsTableInAReadOnlyFolder", Stats({"-o", "@ro/table.csv"}), "ro/table.csv",
+                          "File access denied", true},
         RefusedOutputCase{"NewIntoADirectory", {"new", "@adir"}, "adir", "File access denied", false},
         RefusedOutputCase{"NewInAReadOnlyFolder", {"new", "@ro/new.miv"}, "ro/new.miv", "File access denied", true},
         RefusedOutputCase{"ExportIntoADirectory", {"export", "@good.miv", "-o", "@adir"}, "adir",

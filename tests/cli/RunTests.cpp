@@ -5,27 +5,13 @@
 
 #include "CliHarness.h"
 #include "LibraryRun.h"
-#include "cli/Trajectory.h"
+#include "persistence/Trajectory.h"
 #include "core/NumberText.h"
 
 using namespace clitest;
 namespace Off = RecordOffset;
 
 namespace {
-
-// Five live mivons of different kinds, a dead slot with values, and a close pair of opposite
-// parity (slots 6 and 7) with equal parameters that annihilates once annihilation is on.
-RawRecord MixedConfiguration() {
-    RawRecord r;
-    r.AnnDistance(0.01L).Dt(0.001L).AnnOn(0);
-    r.Mivon(1, 5, 1.5L, 0.212L, 0.212L, -0.212L, 0.01L);
-    r.Mivon(2, 5, 1.5L, 0.212L, 0.212L, 0.212L);
-    r.Mivon(3, 2, 0.7L, -0.3L, 0.1L, 0.25L, 0, 0.02L, -0.01L);
-    r.Mivon(5, 3, 3, 9, 9, 9, 1, 1, 1).Gravon(5, 0);
-    r.Mivon(6, 1, 1, 0.5L, -0.4L, 0.1L);
-    r.Mivon(7, 1, 1, 0.5L, -0.4L, 0.104L);
-    return r;
-}
 
 std::vector<std::string> RunArgs(const TempFolder& f, const std::string& law, int steps) {
     return {"run", f.Path("in.miv").string(), "--law", law, "--steps", std::to_string(steps), "-o",
@@ -124,13 +110,7 @@ TEST(RunOverrides, ReplaceTheFilesValuesAndEverythingElseIsCarriedOver) {
 
 TEST(RunRefusedStep, ExitsThreeAndKeepsTheLastGoodState) {
     TempFolder f;
-    // Mivons with A = 0 exert no force: slots 1 and 2 meet exactly at x = 1 after step 2, and
-    // step 3 then divides by their zero distance.
-    RawRecord start;
-    start.AnnDistance(0.01L).Dt(0.5L);
-    start.Mivon(1, 0, 1, 0, 0, 0, 1);
-    start.Mivon(2, 0, 1, 2, 0, 0, -1);
-    start.Mivon(4, 0, 1, 5, 5, 5);
+    const RawRecord start = MeetingPair();
     start.Save(f.Path("in.miv"));
     auto args = RunArgs(f, "e", 10);
     args.insert(args.end(), {"--trajectory", f.Path("run.xyz").string()});

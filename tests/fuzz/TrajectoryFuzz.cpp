@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "cli/Trajectory.h"
+#include "persistence/Trajectory.h"
 #include "persistence/MivonFileRecord.h"
 #include "tests/ExactBits.h"
 

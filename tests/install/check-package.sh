@@ -23,7 +23,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 dependencyNames=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
 [[ -n $fonts ]] || fail "no font package named in CMakeLists.txt"
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins $fonts; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6charts6 libc6 libstdc++6 qt6-qpa-plugins $fonts; do
   grep -qxF "$needed" <<<"$dependencyNames" || fail "Depends lacks $needed: $depends"
 done
 

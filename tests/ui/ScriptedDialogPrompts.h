@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QDialog>
 #include <QList>
@@ -10,8 +11,8 @@
 #include "ui/Prompts.h"
 
 // Prompts whose answers the test scripts beforehand and whose questions it records afterwards.
-// A file dialog with no scripted answer is cancelled; a question with no scripted answer is
-// answered No; ShowModal without a script rejects the dialog. beforeAnswer, when set, runs as each
+// A file dialog with no scripted answer is cancelled, and so is a number asked for; a question
+// with no scripted answer is answered No; ShowModal without a script rejects the dialog. beforeAnswer, when set, runs as each
 // file dialog, error, question or information box is about to answer: what the window system
 // does to the windows beneath while a prompt is shown (repaints when it closes over them).
 class ScriptedDialogPrompts : public Prompts {
@@ -19,11 +20,15 @@ public:
     QStringList openAnswers;
     QStringList saveAnswers;
     QList<bool> confirmAnswers;
+    QStringList exportAnswers;
+    QList<std::optional<int>> countAnswers;
     std::function<int(QDialog&)> modalScript;
     std::function<void()> beforeAnswer;
 
     int openAsked = 0;
     int saveAsked = 0;
+    QStringList exportsAsked;   // the filters of the export dialogs
+    QStringList countsAsked;    // "title|label|value"
     QStringList errors;         // messages as the error box got them
     QStringList confirmations;  // "title|question"
     QStringList informations;   // "title|message"
@@ -38,6 +43,16 @@ public:
         Answering();
         ++saveAsked;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+    QString ExportFileName(QWidget*, const FileType& type) override {
+        Answering();
+        exportsAsked << type.filter;
+        return exportAnswers.isEmpty() ? QString() : exportAnswers.takeFirst();
+    }
+    std::optional<int> AskCount(QWidget*, const QString& title, const QString& label, int value, int, int) override {
+        Answering();
+        countsAsked << title + "|" + label + "|" + QString::number(value);
+        return countAnswers.isEmpty() ? std::nullopt : countAnswers.takeFirst();
     }
     void Error(QWidget*, const QString& message) override {
         Answering();

@@ -109,11 +109,14 @@ private slots:
         dir_.reset();
     }
 
-    void menuItemEndsTheViewMenuAfterASeparator() {
+    // The items of the View menu after its last separator are the program's own additions, and
+    // Generate Figure… comes first among them.
+    void menuItemOpensTheViewMenusLastSectionAfterASeparator() {
         const QList<QAction*> items = form_->View1->actions();
-        QVERIFY(items.size() >= 2);
-        QCOMPARE(items.last(), form_->GenerateFigure1);
-        QVERIFY(items[items.size() - 2]->isSeparator());
+        const qsizetype at = items.indexOf(form_->GenerateFigure1);
+        QVERIFY(at >= 1);
+        QVERIFY(items[at - 1]->isSeparator());
+        for (qsizetype i = at + 1; i < items.size(); ++i) QVERIFY(!items[i]->isSeparator());
         QCOMPARE(form_->GenerateFigure1->text(), QString::fromUtf8("Generate Figure…"));
         const QKeySequence keys = form_->GenerateFigure1->shortcut();
         QVERIFY(!keys.isEmpty());

@@ -52,6 +52,8 @@ public:
     QStringList openAnswers, saveAnswers;
     QString OpenFileName(QWidget*) override { return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst(); }
     QString SaveFileName(QWidget*) override { return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst(); }
+    QString ExportFileName(QWidget*, const FileType&) override { return {}; }
+    std::optional<int> AskCount(QWidget*, const QString&, const QString&, int, int, int) override { return {}; }
     void Error(QWidget*, const QString& message) override { errors << WithFullStop(message); }
     bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
     void Information(QWidget*, const QString&, const QString&) override {}

@@ -1,4 +1,4 @@
-#include "cli/Trajectory.h"
+#include "persistence/OutputWriter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,17 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/ExactText.h"
-
 namespace {
 
 constexpr std::size_t FileBufferSize = 1 << 16;
 constexpr long ReaderPollNanoseconds = 50'000'000;
-
-void AppendValue(std::string& line, Extended value) {
-    line += ' ';
-    line += ShortestText(value);
-}
 
 int WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
@@ -56,46 +49,17 @@ int OpenFifo(const std::string& path, const std::function<bool()>& giveUp, int& 
 
 }  // namespace
 
-std::string TrajectoryFrame(const SimState& sim, StepNumber step) {
-    const int slots = SlotsInUse(sim);
-    int live = 0;
-    for (int i = 1; i <= slots; ++i)
-        if (sim.Gravon[i]) ++live;
+OutputWriter::~OutputWriter() { Discard(); }
 
-    std::string frame = std::to_string(live);
-    frame += "\nProperties=species:S:1:pos:R:3:id:I:1:vel:R:3:A:R:1:B:R:1 step=";
-    frame += std::to_string(step);
-    frame += " time=";
-    frame += ShortestText(static_cast<Extended>(step) * sim.Dt);
-    frame += " pbc=\"F F F\"\n";
-    for (int i = 1; i <= slots; ++i) {
-        if (!sim.Gravon[i]) continue;
-        frame += 'X';
-        AppendValue(frame, sim.X[i]);
-        AppendValue(frame, sim.Y[i]);
-        AppendValue(frame, sim.Z[i]);
-        frame += ' ';
-        frame += std::to_string(i);
-        AppendValue(frame, sim.V[i]);
-        AppendValue(frame, sim.U[i]);
-        AppendValue(frame, sim.W[i]);
-        AppendValue(frame, sim.A[i]);
-        AppendValue(frame, sim.B[i]);
-        frame += '\n';
-    }
-    return frame;
-}
-
-TrajectoryWriter::~TrajectoryWriter() { Discard(); }
-
-FileStatus TrajectoryWriter::Failed(int errorNumber) {
+FileStatus OutputWriter::Failed(int errorNumber) {
     error_ = errorNumber;
     return FileStatus{FileStatus::Failure::Write, FileErrorMessage(errorNumber)};
 }
 
-FileStatus TrajectoryWriter::Open(const OutputTarget& target, const std::function<bool()>& giveUp) {
+FileStatus OutputWriter::Open(const OutputTarget& target, const std::function<bool()>& giveUp) {
     Discard();
     error_ = 0;
+    wholeBytes_ = 0;
     target_ = target.resolved;
     stream_ = target.mode == WriteMode::Stream;
     ownsDescriptor_ = true;
@@ -128,9 +92,10 @@ FileStatus TrajectoryWriter::Open(const OutputTarget& target, const std::functio
     return {};
 }
 
-FileStatus TrajectoryWriter::OpenStandardOutput() {
+FileStatus OutputWriter::OpenStandardOutput() {
     Discard();
     error_ = 0;
+    wholeBytes_ = 0;
     target_.clear();
     stream_ = true;
     ownsDescriptor_ = false;
@@ -138,20 +103,21 @@ FileStatus TrajectoryWriter::OpenStandardOutput() {
     return {};
 }
 
-FileStatus TrajectoryWriter::Flush() {
+FileStatus OutputWriter::Flush() {
     const int err = WriteAll(fd_, buffer_);
+    if (err == 0) wholeBytes_ += static_cast<off_t>(buffer_.size());
     buffer_.clear();
     return err != 0 ? Failed(err) : FileStatus{};
 }
 
-FileStatus TrajectoryWriter::WriteFrame(const SimState& sim, StepNumber step) {
-    buffer_ += TrajectoryFrame(sim, step);
-    // A stream's reader sees every frame whole as soon as it is made.
-    if (stream_ || buffer_.size() >= FileBufferSize) return Flush();
+FileStatus OutputWriter::Write(const std::string& piece) {
+    buffer_ += piece;
+    // A stream's reader sees every piece whole as soon as it is made.
+    if (stream_ || writeEachPiece_ || buffer_.size() >= FileBufferSize) return Flush();
     return {};
 }
 
-FileStatus TrajectoryWriter::Complete() {
+FileStatus OutputWriter::Complete() {
     FileStatus status = Flush();
     if (status.Ok() && !stream_ && fsync(fd_) != 0 && errno != EINVAL) status = Failed(errno);
     if (ownsDescriptor_ && close(fd_) != 0 && status.Ok() && errno != EINTR) status = Failed(errno);
@@ -160,7 +126,7 @@ FileStatus TrajectoryWriter::Complete() {
     return status;
 }
 
-FileStatus TrajectoryWriter::Commit() {
+FileStatus OutputWriter::Commit() {
     if (temporary_.empty()) return {};
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
@@ -171,7 +137,21 @@ FileStatus TrajectoryWriter::Commit() {
     return {};
 }
 
-void TrajectoryWriter::Discard() {
+FileStatus OutputWriter::KeepWholePieces() {
+    buffer_.clear();
+    if (fd_ < 0) return {};
+    FileStatus status;
+    if (!stream_ && (ftruncate(fd_, wholeBytes_) != 0 || (fsync(fd_) != 0 && errno != EINVAL))) status = Failed(errno);
+    if (ownsDescriptor_ && close(fd_) != 0 && status.Ok() && errno != EINTR) status = Failed(errno);
+    fd_ = -1;
+    if (!status.Ok()) {
+        Discard();
+        return status;
+    }
+    return Commit();
+}
+
+void OutputWriter::Discard() {
     if (fd_ >= 0 && ownsDescriptor_) close(fd_);
     fd_ = -1;
     buffer_.clear();

@@ -1,4 +1,4 @@
-#include "cli/ExactText.h"
+#include "core/ExactText.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "cli/OutputTargets.h"
+#include "persistence/OutputTargets.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,0 +1,117 @@
+#include "core/ObservableHistory.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Too few rows could not even hold the extremes of one bucket.
+constexpr std::size_t SmallestLimit = 16;
+
+// The rows of a bucket that hold a curve's smallest or largest value, the first of equal ones,
+// in their order.
+std::vector<ObservableRow> KeepExtremes(const std::vector<ObservableRow>& rows) {
+    if (rows.size() <= 1) return rows;
+    std::vector<bool> keep(rows.size(), false);
+    for (const Curve curve : AllCurves) {
+        std::optional<std::size_t> lowest, highest;
+        Extended low = 0, high = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::optional<Extended> value = CurveValue(rows[i], curve);
+            if (!value || std::isnan(*value)) continue;
+            if (!lowest || *value < low) lowest = i, low = *value;
+            if (!highest || *value > high) highest = i, high = *value;
+        }
+        if (lowest) keep[*lowest] = true;
+        if (highest) keep[*highest] = true;
+    }
+    std::vector<ObservableRow> kept;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (keep[i]) kept.push_back(rows[i]);
+    return kept;
+}
+
+}  // namespace
+
+std::optional<Extended> CurveValue(const ObservableRow& row, Curve curve) {
+    switch (curve) {
+        case Curve::KineticEnergy: return row.values.kineticEnergy;
+        case Curve::Momentum: return row.values.momentumLength;
+        case Curve::Live: return static_cast<Extended>(row.values.live);
+        case Curve::MinDistance: return row.values.minDistance;
+    }
+    return std::nullopt;
+}
+
+ObservableHistory::ObservableHistory(std::size_t limit) : limit_(std::max(limit, SmallestLimit)) {}
+
+void ObservableHistory::Clear() {
+    rowsPerBucket_ = 1;
+    kept_.clear();
+    bucketEnds_.clear();
+    open_.clear();
+    openCount_ = 0;
+    latest_.reset();
+}
+
+void ObservableHistory::Add(const ObservableRow& row) {
+    latest_ = row;
+    open_.push_back(row);
+    open_ = KeepExtremes(open_);
+    if (++openCount_ >= rowsPerBucket_) CloseOpenBucket();
+    if (kept_.size() + open_.size() > limit_) MergeBuckets();
+}
+
+void ObservableHistory::CloseOpenBucket() {
+    kept_.insert(kept_.end(), open_.begin(), open_.end());
+    bucketEnds_.push_back(kept_.size());
+    open_.clear();
+    openCount_ = 0;
+}
+
+void ObservableHistory::MergeBuckets() {
+    while (kept_.size() + open_.size() > limit_ && !bucketEnds_.empty()) {
+        const std::int64_t closedRows = rowsPerBucket_;
+        rowsPerBucket_ *= 2;
+        std::vector<ObservableRow> merged;
+        std::vector<std::size_t> ends;
+        std::size_t begin = 0, bucket = 0;
+        for (; bucket + 1 < bucketEnds_.size(); bucket += 2) {
+            const std::size_t end = bucketEnds_[bucket + 1];
+            const std::vector<ObservableRow> pair(kept_.begin() + begin, kept_.begin() + end);
+            const std::vector<ObservableRow> extremes = KeepExtremes(pair);
+            merged.insert(merged.end(), extremes.begin(), extremes.end());
+            ends.push_back(merged.size());
+            begin = end;
+        }
+        // An odd bucket out is the first half of the bucket being filled.
+        if (bucket < bucketEnds_.size()) {
+            std::vector<ObservableRow> rows(kept_.begin() + begin, kept_.end());
+            rows.insert(rows.end(), open_.begin(), open_.end());
+            open_ = KeepExtremes(rows);
+            openCount_ += closedRows;
+        }
+        kept_ = std::move(merged);
+        bucketEnds_ = std::move(ends);
+    }
+}
+
+bool ObservableHistory::LatestIsExtra() const {
+    if (!latest_) return false;
+    const ObservableRow* last = !open_.empty() ? &open_.back() : (!kept_.empty() ? &kept_.back() : nullptr);
+    return last == nullptr || last->step != latest_->step;
+}
+
+std::size_t ObservableHistory::Count() const { return kept_.size() + open_.size() + (LatestIsExtra() ? 1 : 0); }
+
+std::vector<ObservableRow> ObservableHistory::Rows() const {
+    std::vector<ObservableRow> rows;
+    rows.reserve(Count());
+    ForEachRow([&rows](const ObservableRow& row) { rows.push_back(row); });
+    return rows;
+}
+
+std::optional<std::int64_t> ObservableHistory::LastStep() const {
+    if (!latest_) return std::nullopt;
+    return latest_->step;
+}

@@ -1,0 +1,262 @@
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "core/ObservableHistory.h"
+#include "core/Observables.h"
+
+namespace {
+
+// ------------------------------------------------------------------ the observables of a state
+
+struct Expected {
+    int live;
+    Extended kinetic;
+    Vector3 momentum;
+    Extended momentumLength;
+    std::optional<Vector3> centre;
+    Extended maxSpeed;
+    std::optional<Extended> minDistance;
+};
+
+struct ObservableCase {
+    const char* name;
+    void (*place)(SimState&);
+    Expected expected;
+};
+
+void PrintTo(const ObservableCase& c, std::ostream* os) { *os << c.name; }
+
+// Every value below is exact in binary, worked out by hand.
+const ObservableCase ObservableCases[] = {
+    {"EmptyState", [](SimState&) {}, {0, 0, {0, 0, 0}, 0, std::nullopt, 0, std::nullopt}},
+    // Speeds 5 and 12 (3-4-5 and 0-0-12), 13 apart (3-4-12); the dead slots between them carry
+    // values that would change every sum.
+    {"TwoMivonsAmongDeadSlots",
+     [](SimState& sim) {
+         PlaceMivon(sim, 1, 1, 1, 0, 0, 0, 3, 4, 0);
+         PlaceMivon(sim, 2, 1, 1, 0, 0, 0.5L, 100, 100, 100);
+         sim.Gravon[2] = 0;
+         PlaceMivon(sim, 5, 1, 1, 3, 4, 12, 0, 0, -12);
+         PlaceMivon(sim, 48, 1, 1, 1000, 0, 0, -1000, 0, 0);
+         sim.Gravon[48] = 0;
+     },
+     {2, 84.5L, {3, 4, -12}, 13, Vector3{1.5L, 2, 6}, 12, 13}},
+    {"RestingSquare",
+     [](SimState& sim) {
+         PlaceMivon(sim, 1, 1, 1, 1, 0, 1);
+         PlaceMivon(sim, 2, 1, 1, 1, 0, -1);
+         PlaceMivon(sim, 3, 1, 1, -1, 0, -1);
+         PlaceMivon(sim, 4, 1, 1, -1, 0, 1);
+     },
+     {4, 0, {0, 0, 0}, 0, Vector3{0, 0, 0}, 0, 2}},
+    // Opposite velocities: energy without momentum.
+    {"MovingPair",
+     [](SimState& sim) {
+         PlaceMivon(sim, 7, 1, 1, -1, 0, 0, 0, 0.5L, 0);
+         PlaceMivon(sim, 8, 1, 1, 1, 0, 0, 0, -0.5L, 0);
+     },
+     {2, 0.25L, {0, 0, 0}, 0, Vector3{0, 0, 0}, 0.5L, 2}},
+    {"OneMivonHasNoDistance",
+     [](SimState& sim) { PlaceMivon(sim, 30, 1, 1, 2, -4, 8, 0, 0, 2); },
+     {1, 2, {0, 0, 2}, 2, Vector3{2, -4, 8}, 2, std::nullopt}},
+};
+
+class ObservablesOfState : public ::testing::TestWithParam<ObservableCase> {};
+
+void ExpectSame(const char* what, Extended got, Extended want) {
+    EXPECT_TRUE(SameBits(got, want)) << what << ": " << Hex(got) << " instead of " << Hex(want);
+}
+
+void ExpectSame(const char* what, const Vector3& got, const Vector3& want) {
+    ExpectSame(what, got.x, want.x);
+    ExpectSame(what, got.y, want.y);
+    ExpectSame(what, got.z, want.z);
+}
+
+TEST_P(ObservablesOfState, AreTheHandComputedValues) {
+    SimState sim = EmptyState();
+    GetParam().place(sim);
+    const Expected& want = GetParam().expected;
+    const Observables got = MeasureObservables(sim);
+    EXPECT_EQ(got.live, want.live);
+    ExpectSame("kinetic energy", got.kineticEnergy, want.kinetic);
+    ExpectSame("momentum", got.momentum, want.momentum);
+    ExpectSame("momentum length", got.momentumLength, want.momentumLength);
+    ASSERT_EQ(got.centreOfMass.has_value(), want.centre.has_value());
+    if (want.centre) ExpectSame("centre of mass", *got.centreOfMass, *want.centre);
+    ExpectSame("largest speed", got.maxSpeed, want.maxSpeed);
+    ASSERT_EQ(got.minDistance.has_value(), want.minDistance.has_value());
+    if (want.minDistance) ExpectSame("smallest distance", *got.minDistance, *want.minDistance);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ObservablesOfState, ::testing::ValuesIn(ObservableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Only the live slots up to SlotCount count.
+TEST(Observables, LookOnlyAtTheSlotsInUse) {
+    SimState sim = EmptyState();
+    PlaceMivon(sim, 1, 1, 1, 0, 0, 0, 1, 0, 0);
+    PlaceMivon(sim, 3, 1, 1, 0.5L, 0, 0, 7, 0, 0);
+    sim.SlotCount = 2;
+    const Observables got = MeasureObservables(sim);
+    EXPECT_EQ(got.live, 1);
+    ExpectSame("largest speed", got.maxSpeed, 1);
+    EXPECT_FALSE(got.minDistance.has_value());
+}
+
+// ------------------------------------------------------------------ the table's text
+
+TEST(ObservablesCsv, HeaderNamesTheColumnsInOrder) {
+    EXPECT_EQ(ObservablesCsvHeader(),
+              "step,time,live,kinetic_energy,momentum_x,momentum_y,momentum_z,momentum,com_x,com_y,com_z,"
+              "max_speed,min_distance\n");
+}
+
+TEST(ObservablesCsv, LinesHoldShortestDecimalsAndEmptyCellsForMissingValues) {
+    SimState sim = EmptyState(0.25L);
+    ObservableCases[1].place(sim);
+    EXPECT_EQ(ObservablesCsvLine(MeasureRow(sim, 7)), "7,1.75,2,84.5,3,4,-12,13,1.5,2,6,12,13\n");
+
+    SimState one = EmptyState(0.1L);
+    ObservableCases[4].place(one);
+    EXPECT_EQ(ObservablesCsvLine(MeasureRow(one, 0)), "0,0,1,2,0,0,2,2,2,-4,8,2,\n");
+
+    const SimState empty = EmptyState(0.5L);
+    EXPECT_EQ(ObservablesCsvLine(MeasureRow(empty, 3)), "3,1.5,0,0,0,0,0,0,,,,0,\n");
+}
+
+// A value the shortest decimal must hold to the last bit.
+TEST(ObservablesCsv, TimeIsStepTimesDtToTheLastBit) {
+    SimState sim = EmptyState(0.1L);
+    const ObservableRow row = MeasureRow(sim, 3);
+    EXPECT_TRUE(SameBits(row.time, static_cast<Extended>(3) * 0.1L));
+    const std::string line = ObservablesCsvLine(row);
+    const std::string time = line.substr(2, line.find(',', 2) - 2);
+    EXPECT_TRUE(SameBits(std::strtold(time.c_str(), nullptr), row.time)) << time;
+}
+
+// ------------------------------------------------------------------ the decimated history
+
+ObservableRow Row(std::int64_t step, Extended kinetic, Extended momentum, int live, std::optional<Extended> distance) {
+    ObservableRow row;
+    row.step = step;
+    row.values.kineticEnergy = kinetic;
+    row.values.momentumLength = momentum;
+    row.values.live = live;
+    row.values.minDistance = distance;
+    return row;
+}
+
+// A calm run: slowly changing values, never an extreme of the whole run after the start.
+ObservableRow CalmRow(std::int64_t step) {
+    const Extended t = static_cast<Extended>(step);
+    return Row(step, 10 + sinl(t / 50), 3 + cosl(t / 70), 20, 1 + sinl(t / 90) / 4);
+}
+
+bool HasStep(const std::vector<ObservableRow>& rows, std::int64_t step) {
+    for (const ObservableRow& row : rows)
+        if (row.step == step) return true;
+    return false;
+}
+
+TEST(ObservableHistory, BelowTheLimitKeepsEveryRowInOrder) {
+    ObservableHistory history(16);
+    for (std::int64_t step = 0; step < 12; ++step) history.Add(CalmRow(step));
+    const std::vector<ObservableRow> rows = history.Rows();
+    ASSERT_EQ(rows.size(), 12u);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].step, static_cast<std::int64_t>(i));
+    EXPECT_EQ(history.RowsPerBucket(), 1);
+}
+
+struct Spike {
+    const char* name;
+    ObservableRow (*row)(std::int64_t step);
+    bool extreme = true;  // a missing value is no extreme and need not be kept
+};
+
+void PrintTo(const Spike& s, std::ostream* os) { *os << s.name; }
+
+const Spike Spikes[] = {
+    {"EnergyPeak", [](std::int64_t s) { return Row(s, 500, 3, 20, 1); }},
+    {"EnergyDip", [](std::int64_t s) { return Row(s, -5, 3, 20, 1); }},
+    {"MomentumPeak", [](std::int64_t s) { return Row(s, 10, 90, 20, 1); }},
+    {"LiveDrop", [](std::int64_t s) { return Row(s, 10, 3, 18, 1); }},
+    {"CloseEncounter", [](std::int64_t s) { return Row(s, 10, 3, 20, 0.001L); }},
+    {"DistanceMissing", [](std::int64_t s) { return Row(s, 10, 3, 20, std::nullopt); }, false},
+};
+
+class HistoryKeepsASpike : public ::testing::TestWithParam<Spike> {};
+
+// One row that stands out among 30 000 calm ones survives every merge, while the history stays
+// near its limit of rows and in step order, and its end is the latest row.
+TEST_P(HistoryKeepsASpike, ThroughEveryMerge) {
+    constexpr std::int64_t spikeStep = 12345, rows = 30000;
+    ObservableHistory history(200);
+    for (std::int64_t step = 0; step < rows; ++step)
+        history.Add(step == spikeStep ? GetParam().row(step) : CalmRow(step));
+    const std::vector<ObservableRow> kept = history.Rows();
+    EXPECT_LE(kept.size(), 201u);
+    EXPECT_GE(kept.size(), 50u);
+    EXPECT_GT(history.RowsPerBucket(), 64);
+    if (GetParam().extreme) {
+        EXPECT_TRUE(HasStep(kept, spikeStep));
+    }
+    for (std::size_t i = 1; i < kept.size(); ++i) ASSERT_LT(kept[i - 1].step, kept[i].step);
+    EXPECT_EQ(kept.back().step, rows - 1);
+    EXPECT_EQ(history.LastStep(), rows - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spikes, HistoryKeepsASpike, ::testing::ValuesIn(Spikes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever the values, the smallest and largest of every curve over the whole run are kept.
+TEST(ObservableHistory, KeepsTheExtremesOfEveryCurveOfARandomRun) {
+    std::mt19937_64 rng(10);
+    std::uniform_real_distribution<double> unit(0, 1);
+    ObservableHistory history(64);
+    std::vector<ObservableRow> all;
+    for (std::int64_t step = 0; step < 5000; ++step) {
+        const ObservableRow row = Row(step, unit(rng), unit(rng), static_cast<int>(unit(rng) * 48),
+                                      unit(rng) < 0.1 ? std::nullopt : std::optional<Extended>(unit(rng)));
+        all.push_back(row);
+        history.Add(row);
+    }
+    const std::vector<ObservableRow> kept = history.Rows();
+    EXPECT_LE(kept.size(), 65u);
+    for (const Curve curve : AllCurves) {
+        std::optional<Extended> low, high, keptLow, keptHigh;
+        const auto widen = [curve](const std::vector<ObservableRow>& rows, auto& lo, auto& hi) {
+            for (const ObservableRow& row : rows) {
+                const auto v = CurveValue(row, curve);
+                if (!v) continue;
+                if (!lo || *v < *lo) lo = v;
+                if (!hi || *v > *hi) hi = v;
+            }
+        };
+        widen(all, low, high);
+        widen(kept, keptLow, keptHigh);
+        EXPECT_EQ(keptLow, low) << static_cast<int>(curve);
+        EXPECT_EQ(keptHigh, high) << static_cast<int>(curve);
+    }
+}
+
+TEST(ObservableHistory, ClearStartsAfresh) {
+    ObservableHistory history(16);
+    for (std::int64_t step = 0; step < 100; ++step) history.Add(CalmRow(step));
+    history.Clear();
+    EXPECT_TRUE(history.Empty());
+    EXPECT_FALSE(history.LastStep().has_value());
+    history.Add(CalmRow(5));
+    ASSERT_EQ(history.Rows().size(), 1u);
+    EXPECT_EQ(history.Rows()[0].step, 5);
+    EXPECT_EQ(history.RowsPerBucket(), 1);
+}
+
+}  // namespace

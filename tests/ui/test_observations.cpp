@@ -1,0 +1,606 @@
+// What the main window shows of a run beyond the picture and the listing: the plots window, the
+// trails under the drawing, and the picture saved as PNG.
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QLineSeries>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QValueAxis>
+#include <QtTest>
+
+#include "ScriptedDialogPrompts.h"
+#include "TestFiles.h"
+#include "core/Global.h"
+#include "core/Observables.h"
+#include "core/RunLoop.h"
+#include "persistence/ConfigFiles.h"
+#include "persistence/Trajectory.h"
+#include "tests/ExactBits.h"
+#include "ui/MainForm.h"
+#include "ui/PlotsWindow.h"
+#include "view/Camera.h"
+#include "view/Trails.h"
+#include "view/ViewState.h"
+
+namespace {
+
+const QRgb LimePixel = qRgb(0, 255, 0);
+const QRgb BlackPixel = qRgb(0, 0, 0);
+
+QRgb ToQRgb(Rgb colour) { return qRgb(colour.red, colour.green, colour.blue); }
+
+struct Mivon {
+    int slot;
+    Extended x, y, z;
+    Extended v = 0, u = 0, w = 0;
+};
+
+// A configuration file of mivons with A = 5 and B = 1.5.
+bool WriteConfig(const QString& path, const std::vector<Mivon>& mivons, Extended dt) {
+    SimState state{};
+    state.SlotCount = MaxSlots;
+    state.Dt = dt;
+    state.AnnDistance = 0.01L;
+    for (const Mivon& m : mivons) {
+        state.Gravon[m.slot] = 1;
+        state.A[m.slot] = 5;
+        state.B[m.slot] = 1.5L;
+        state.X[m.slot] = m.x;
+        state.Y[m.slot] = m.y;
+        state.Z[m.slot] = m.z;
+        state.V[m.slot] = m.v;
+        state.U[m.slot] = m.u;
+        state.W[m.slot] = m.w;
+    }
+    return WriteConfigFile(state, path.toStdString()).Ok();
+}
+
+// Three mivons far apart, each moving on its own: slot 1 to the right, slot 2 down, slot 4 up.
+const std::vector<Mivon> Movers = {
+    {1, -1.0L, 0, -1.0L, 2, 0, 0},
+    {2, 1.0L, 0, -1.0L, 0, 0, 2},
+    {4, 0, 0, 1.0L, 0, 0, -2},
+};
+
+// Two mivons of the same parity flying through each other along x, 0.002 apart in z: the
+// smallest distance dips sharply once, at step 10003 (a step that no bucket starts or ends with).
+const std::vector<Mivon> PassingPair = {
+    {1, -1.0003L, 0, 0.001L, 1, 0, 0},
+    {3, 1.0003L, 0, -0.001L, -1, 0, 0},
+};
+
+// The step= of every frame of a trajectory.
+std::vector<long long> FrameSteps(const QByteArray& xyz) {
+    std::vector<long long> steps;
+    const QRegularExpression step(QStringLiteral(" step=([0-9]+) "));
+    for (auto match = step.globalMatch(QString::fromUtf8(xyz)); match.hasNext();)
+        steps.push_back(match.next().captured(1).toLongLong());
+    return steps;
+}
+
+// The frames that a recording of the steps up to `last` from `start` under no interaction holds.
+QByteArray ExpectedFrames(SimState start, StepNumber last, StepNumber interval) {
+    std::string frames = TrajectoryFrame(start, start.StepCount);
+    for (StepNumber n = start.StepCount + 1; n <= last; ++n) {
+        if (AdvanceOneStep(start, LawKind::AcceleratZero, n)) qFatal("a refused step");
+        if (n % interval == 0) frames += TrajectoryFrame(start, n);
+    }
+    return QByteArray::fromStdString(frames);
+}
+
+std::vector<double> Ys(const QLineSeries& series) {
+    std::vector<double> ys;
+    for (const QPointF& p : series.points()) ys.push_back(p.y());
+    return ys;
+}
+
+int CountPixels(const QImage& image, QRgb value) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == value;
+    return count;
+}
+
+}  // namespace
+
+class TestObservations : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedDialogPrompts> prompts_;
+    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<QDialog> editDlg_;
+
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+
+    // The window shown on a configuration of its own, as the start file names it, run under dt.
+    TMainForm& OpenOn(const std::vector<Mivon>& mivons, Extended dt = 0.01L) {
+        const QString config = Path("run.miv");
+        if (!WriteConfig(config, mivons, dt)) qFatal("cannot write the configuration");
+        WriteBytes(Path("Start.048"), config.toUtf8());
+        Sim = SimState{};
+        View = ViewState{};
+        prompts_ = std::make_unique<ScriptedDialogPrompts>();
+        form_ = std::make_unique<TMainForm>(*prompts_, Path("Start.048"));
+        editDlg_ = std::make_unique<QDialog>();
+        form_->AttachDialogs(editDlg_.get(), nullptr);
+        // Start-up sets its own dt; the run takes the one of the dt box.
+        Sim.Dt = dt;
+        form_->EditDT->setText(QString::number(double(dt)));
+        form_->ShowList->setChecked(false);
+        form_->AcceleratZero->setChecked(true);
+        form_->show();
+        QApplication::processEvents();
+        return *form_;
+    }
+
+    // Presses Go and presses Stop from the run's event pump once `steps` more steps are done.
+    void RunSteps(std::int32_t steps) {
+        const std::int32_t target = Sim.StepCount + steps;
+        QTimer stopper;
+        stopper.setInterval(0);
+        connect(&stopper, &QTimer::timeout, &stopper, [&] {
+            if (Sim.StepCount >= target && !Sim.Stopped) form_->Go->click();
+        });
+        stopper.start();
+        form_->Go->click();
+        QVERIFY(Sim.Stopped);
+    }
+
+    TPlotsWindow& OpenPlots() {
+        form_->Plots1->trigger();
+        if (!form_->Plots()) qFatal("no plots window");
+        return *form_->Plots();
+    }
+
+    // Checks Record Trajectory… and answers its questions.
+    void StartRecording(const QString& path, int interval) {
+        prompts_->exportAnswers = {path};
+        prompts_->countAnswers = {interval};
+        form_->RecordTrajectory1->trigger();
+        QVERIFY(form_->Recording());
+    }
+
+    void TrailsOn(int interval) {
+        prompts_->countAnswers = {interval};
+        form_->TrailInterval1->trigger();
+        form_->Trails1->trigger();
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init() {
+        QLocale::setDefault(QLocale::c());
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+    }
+
+    void cleanup() {
+        if (form_ && form_->Running()) Sim.Stopped = true;
+        form_.reset();
+        editDlg_.reset();
+        prompts_.reset();
+        dir_.reset();
+    }
+
+    // ------------------------------------------------------------------ the menu
+
+    void newCommandsFollowGenerateFigureWithShortcutsOfTheirOwn() {
+        TMainForm& form = OpenOn(Movers);
+        const QList<QAction*> items = form.View1->actions();
+        const qsizetype at = items.indexOf(form.GenerateFigure1);
+        QVERIFY(at >= 1);
+        const QList<QAction*> added = {form.Plots1, form.Trails1, form.TrailInterval1, form.RecordTrajectory1,
+                                       form.SavePicture1};
+        QCOMPARE(items.mid(at + 1, added.size()), added);
+        const QStringList texts = {QString::fromUtf8("Plots…"), "Trails", QString::fromUtf8("Trail Interval…"),
+                                   QString::fromUtf8("Record Trajectory…"), QString::fromUtf8("Save Picture…")};
+        for (qsizetype i = 0; i < added.size(); ++i) {
+            QCOMPARE(added[i]->text(), texts[i]);
+            QVERIFY(!added[i]->shortcut().isEmpty());
+            for (const QAction* other : form.findChildren<QAction*>())
+                if (other != added[i])
+                    QVERIFY2(other->shortcut() != added[i]->shortcut(), qPrintable(other->objectName()));
+        }
+        // Everything is off until the user turns it on.
+        QVERIFY(form.Trails1->isCheckable());
+        QVERIFY(!form.Trails1->isChecked());
+        QVERIFY(form.Plots() == nullptr);
+        QCOMPARE(form.Trails().Interval(), TrailHistory::DefaultInterval);
+        QVERIFY(form.RecordTrajectory1->isCheckable());
+        QVERIFY(!form.RecordTrajectory1->isChecked());
+        QVERIFY(!form.Recording());
+    }
+
+    // ------------------------------------------------------------------ the plots
+
+    void plotsFollowARunStepByStep() {
+        OpenOn(Movers);
+        TPlotsWindow& plots = OpenPlots();
+        QVERIFY(plots.isVisible());
+        RunSteps(50);
+        // One row at the start and one per step; every curve has a point for each.
+        QCOMPARE(plots.History().Count(), std::size_t(51));
+        for (const Curve curve : AllCurves) {
+            const QLineSeries& series = *plots.Series(curve);
+            QCOMPARE(series.count(), 51);
+            QCOMPARE(series.at(0).x(), 0.0);
+            QCOMPARE(series.at(50).x(), 50.0);
+            QVERIFY(plots.StepAxis(curve)->min() <= 0 && plots.StepAxis(curve)->max() >= 50);
+        }
+        // The last points are the state the run ended in.
+        const Observables now = MeasureObservables(Sim);
+        QCOMPARE(plots.Series(Curve::KineticEnergy)->at(50).y(), double(now.kineticEnergy));
+        QCOMPARE(plots.Series(Curve::Live)->at(50).y(), 3.0);
+        QCOMPARE(plots.Series(Curve::MinDistance)->at(50).y(), double(*now.minDistance));
+        // The axes hold every value.
+        for (const Curve curve : AllCurves) {
+            const std::vector<double> ys = Ys(*plots.Series(curve));
+            QVERIFY(plots.ValueAxis(curve)->min() <= *std::min_element(ys.begin(), ys.end()));
+            QVERIFY(plots.ValueAxis(curve)->max() >= *std::max_element(ys.begin(), ys.end()));
+        }
+        // A second run goes on from where the first stopped.
+        RunSteps(10);
+        QCOMPARE(plots.Series(Curve::Momentum)->count(), 61);
+    }
+
+    // Values far below 0.001 would give the axes a span too small to lay out: a curve is shown in
+    // a power of ten, named on its axis, and its axis holds the scaled points.
+    void tinyValuesAreShownInAPowerOfTen() {
+        OpenOn({{1, -1.0L, 0, 0, 3e-9L}, {2, 1.0L, 0, 0, 1e-9L}});
+        TPlotsWindow& plots = OpenPlots();
+        RunSteps(5);
+        const Observables now = MeasureObservables(Sim);
+        struct Case {
+            Curve curve;
+            int exponent;
+            double shown;
+        };
+        for (const Case& c : {Case{Curve::KineticEnergy, -18, double(now.kineticEnergy) * 1e18},
+                              Case{Curve::Momentum, -9, double(now.momentumLength) * 1e9},
+                              Case{Curve::MinDistance, 0, double(*now.minDistance)}}) {
+            QCOMPARE(plots.ShownExponent(c.curve), c.exponent);
+            QCOMPARE(plots.ValueAxis(c.curve)->titleText().isEmpty(), c.exponent == 0);
+            if (c.exponent != 0)
+                QVERIFY(plots.ValueAxis(c.curve)->titleText().endsWith(QStringLiteral("1e%1").arg(c.exponent)));
+            const QLineSeries& series = *plots.Series(c.curve);
+            QVERIFY(qFuzzyCompare(series.at(series.count() - 1).y(), c.shown));
+            const QValueAxis& axis = *plots.ValueAxis(c.curve);
+            QVERIFY(axis.min() < c.shown && c.shown < axis.max());
+            QVERIFY(axis.max() - axis.min() >= 0.1);
+        }
+        // Once the values grow into the ordinary range, the curve is shown as it is again.
+        Sim.V[1] = Sim.VNew[1] = 3;
+        RunSteps(1);
+        QCOMPARE(plots.ShownExponent(Curve::Momentum), 0);
+        QVERIFY(plots.ValueAxis(Curve::Momentum)->titleText().isEmpty());
+    }
+
+    // 30 000 steps are more rows than are kept: the buckets keep the sharp dip of the smallest
+    // distance to the bit, and so does the curve, which shows the extremes of each stretch.
+    void decimationKeepsTheClosestEncounter() {
+        OpenOn(PassingPair, 0.0001L);
+        SimState reference = Sim;
+        TPlotsWindow& plots = OpenPlots();
+        RunSteps(30000);
+        QVERIFY(plots.History().RowsPerBucket() > 1);
+        const QLineSeries& distance = *plots.Series(Curve::MinDistance);
+        QVERIFY(plots.History().Count() <= ObservableHistory::DefaultLimit + 1);
+        QVERIFY(plots.History().Count() > 1000);
+        QVERIFY(distance.count() <= 2 * TPlotsWindow::DisplayColumns);
+
+        Extended closest = *MeasureObservables(reference).minDistance;
+        for (std::int32_t step = 1; step <= 30000; ++step) {
+            QVERIFY(!AdvanceOneStep(reference, LawKind::AcceleratZero, step));
+            closest = std::min(closest, *MeasureObservables(reference).minDistance);
+        }
+        QVERIFY(closest < 0.01L);
+        const std::vector<double> ys = Ys(distance);
+        QCOMPARE(*std::min_element(ys.begin(), ys.end()), double(closest));
+        QCOMPARE(distance.at(distance.count() - 1).x(), 30000.0);
+    }
+
+    // New (after OK), Open, Mivons, Spiral and a generated figure start the plots and the trails
+    // afresh; the spiral image has neither.
+    void commandsStartAfresh_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("spiral");
+        QTest::newRow("New") << 0 << false;
+        QTest::newRow("Open") << 1 << false;
+        QTest::newRow("Mivons") << 2 << false;
+        QTest::newRow("Spiral") << 3 << true;
+        QTest::newRow("GenerateFigure") << 4 << false;
+    }
+
+    void commandsStartAfresh() {
+        QFETCH(int, command);
+        QFETCH(bool, spiral);
+        TMainForm& form = OpenOn(Movers);
+        TPlotsWindow& plots = OpenPlots();
+        TrailsOn(5);
+        StartRecording(Path("run.xyz"), 10);
+        RunSteps(20);
+        QCOMPARE(plots.History().Count(), std::size_t(21));
+        QCOMPARE(form.Trails().Count(), std::size_t(5));
+        QVERIFY(!QFile::exists(Path("run.xyz")));
+
+        prompts_->openAnswers = {Path("run.miv")};
+        prompts_->modalScript = [](QDialog&) { return int(QDialog::Accepted); };
+        QAction* const commands[] = {form.New1, form.Open1, form.Mivons1, form.Spiral1, form.GenerateFigure1};
+        commands[command]->trigger();
+        QApplication::processEvents();
+        QCOMPARE(Sim.SpiralMode, spiral);
+        QCOMPARE(plots.History().Count(), std::size_t(spiral ? 0 : 1));
+        QCOMPARE(plots.Series(Curve::Live)->count(), spiral ? 0 : 1);
+        QCOMPARE(form.Trails().Count(), std::size_t(spiral ? 0 : 1));
+        if (spiral) {
+            QCOMPARE(form.ShownImage(), form.Image());
+        }
+        // The command ended the recording: the frames of the run are in their file.
+        QVERIFY(!form.Recording());
+        QVERIFY(!form.RecordTrajectory1->isChecked());
+        QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 10, 20}));
+    }
+
+    void exportsTheKeptRowsAsCsvAndTheChartsAsPng() {
+        OpenOn(Movers);
+        const SimState start = Sim;
+        TPlotsWindow& plots = OpenPlots();
+        RunSteps(5);
+        prompts_->exportAnswers = {Path("rows.csv"), Path("charts.png")};
+        plots.ExportCsv->click();
+        plots.SavePng->click();
+        QCOMPARE(prompts_->exportsAsked, QStringList({"CSV files (*.csv)", "PNG pictures (*.png)"}));
+        QVERIFY(prompts_->errors.isEmpty());
+
+        const QList<QByteArray> lines = FileBytes(Path("rows.csv")).split('\n');
+        QCOMPARE(lines.size(), 1 + 6 + 1);  // header, steps 0..5, nothing after the last line break
+        QCOMPARE(lines[0] + '\n', QByteArray::fromStdString(ObservablesCsvHeader()));
+        QCOMPARE(lines[1] + '\n', QByteArray::fromStdString(ObservablesCsvLine(MeasureRow(start, 0))));
+        QCOMPARE(lines[6] + '\n', QByteArray::fromStdString(ObservablesCsvLine(MeasureRow(Sim, 5))));
+        QVERIFY(lines[7].isEmpty());
+
+        QImage charts(Path("charts.png"), "PNG");
+        QCOMPARE(charts.size(), plots.Charts->size());
+    }
+
+    void aFailedExportLeavesTheOldFileAndSaysWhy() {
+        OpenOn(Movers);
+        TPlotsWindow& plots = OpenPlots();
+        prompts_->exportAnswers = {Path("missing/rows.csv")};
+        plots.ExportCsv->click();
+        QCOMPARE(prompts_->errors.size(), 1);
+        QVERIFY(!QFile::exists(Path("missing/rows.csv")));
+    }
+
+    void plotsCloseWithTheMainWindow() {
+        TMainForm& form = OpenOn(Movers);
+        TPlotsWindow& plots = OpenPlots();
+        QVERIFY(form.close());
+        QVERIFY(!plots.isVisible());
+    }
+
+    // ------------------------------------------------------------------ trails
+
+    // The trails lie under the drawing: every mivon is still one lime pixel, and the newest
+    // sample of each trail shows in the slot's own colour.
+    void trailsLieUnderTheDrawing() {
+        TMainForm& form = OpenOn(Movers);
+        TrailsOn(10);
+        RunSteps(95);
+        QCOMPARE(form.Trails().Count(), std::size_t(1 + 9));  // turned on at step 0, then 10, 20 .. 90
+        const QImage shown = form.ShownImage();
+        QCOMPARE(CountPixels(shown, LimePixel), 3);
+        QCOMPARE(CountPixels(form.Image(), LimePixel), 3);
+        const TrailHistory::Sample& newest = form.Trails().At(form.Trails().Count() - 1);
+        const RotationMatrix r = MakeRotMatrix(View.Teta, View.Psi, View.Phi);
+        for (const int slot : {1, 2, 4}) {
+            const auto [x, y] = ProjectModelPoint(View, r, newest.x[slot], newest.y[slot], newest.z[slot]);
+            QCOMPARE(shown.pixel(x, y), ToQRgb(TrailColour(slot)));
+            QCOMPARE(form.Image().pixel(x, y), BlackPixel);
+        }
+    }
+
+    // The samples are kept in 3D: after a quarter turn the same samples are drawn where the
+    // turned view puts them.
+    void trailsTurnWithTheView() {
+        TMainForm& form = OpenOn(Movers);
+        TrailsOn(10);
+        RunSteps(65);
+        const TrailHistory::Sample newest = form.Trails().At(form.Trails().Count() - 1);
+        form.TrackBar->setValue(9);  // one radian a press
+        form.MivPhi->click();
+        QCOMPARE(View.Phi, Extended(1));
+        QCOMPARE(form.Trails().At(form.Trails().Count() - 1).x[1], newest.x[1]);
+        const QImage shown = form.ShownImage();
+        const RotationMatrix turned = MakeRotMatrix(0, 0, 1);
+        const auto [x, y] = ProjectModelPoint(View, turned, newest.x[1], newest.y[1], newest.z[1]);
+        const auto [oldX, oldY] = ProjectModelPoint(View, MakeRotMatrix(0, 0, 0), newest.x[1], newest.y[1], newest.z[1]);
+        QVERIFY(x != oldX);
+        QCOMPARE(shown.pixel(x, y), ToQRgb(TrailColour(1)));
+    }
+
+    void trailsOffLeaveThePictureAsDrawn() {
+        TMainForm& form = OpenOn(Movers);
+        TrailsOn(1);
+        RunSteps(10);
+        QVERIFY(form.ShownImage() != form.Image());
+        form.Trails1->trigger();
+        QVERIFY(!form.Trails1->isChecked());
+        QCOMPARE(form.ShownImage(), form.Image());
+        QCOMPARE(form.Trails().Count(), std::size_t(0));
+    }
+
+    // ------------------------------------------------------------------ pictures
+
+    void savePictureWritesTheDrawingAreaAsShown() {
+        TMainForm& form = OpenOn(Movers);
+        TrailsOn(10);
+        RunSteps(40);
+        prompts_->exportAnswers = {Path("picture.png")};
+        form.SavePicture1->trigger();
+        QVERIFY(prompts_->errors.isEmpty());
+        QImage picture(Path("picture.png"), "PNG");
+        QCOMPARE(picture.size(), form.Picture->size());
+        const QImage shown = form.ShownImage().copy(QRect(QPoint(0, 0), form.Picture->size()));
+        QCOMPARE(picture.convertToFormat(QImage::Format_RGB32), shown);
+        QCOMPARE(CountPixels(picture, LimePixel), 3);
+    }
+
+    // A write that fails part-way (a file size limit, in a child process) keeps the old file whole.
+    void aPictureThatCannotBeWrittenKeepsTheOldFile() {
+        TMainForm& form = OpenOn(Movers);
+        WriteBytes(Path("old.png"), "old bytes");
+        prompts_->exportAnswers = {Path("old.png")};
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100, 100};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            form.SavePicture1->trigger();
+            _exit(prompts_->errors.size() == 1 ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);  // the failure was reported
+        QCOMPARE(FileBytes(Path("old.png")), QByteArray("old bytes"));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no leftovers
+    }
+
+    // ------------------------------------------------------------------ exactness
+
+    // Plots and trails only look: a run with both on ends in the same bits as the bare steps.
+    // ------------------------------------------------------------------ recording
+
+    // Frames of two runs go to a temporary file beside the target; the old file stays until the
+    // recording ends, and then holds exactly the frames of a library run.
+    void recordingReplacesTheFileOnlyWhenItEnds() {
+        TMainForm& form = OpenOn(Movers);
+        WriteBytes(Path("run.xyz"), "old frames");
+        const SimState start = Sim;
+        prompts_->exportAnswers = {Path("run.xyz")};
+        form.RecordTrajectory1->trigger();
+        // The interval is asked for with its default, and the file type is the trajectory's.
+        QCOMPARE(prompts_->countsAsked.size(), 1);
+        QVERIFY(prompts_->countsAsked[0].endsWith(QStringLiteral("|100")));
+        QVERIFY(prompts_->exportsAsked[0].contains(QStringLiteral("*.xyz")));
+        QVERIFY(!form.Recording());  // no interval given: nothing is recorded
+        QVERIFY(!form.RecordTrajectory1->isChecked());
+
+        StartRecording(Path("run.xyz"), 10);
+        QVERIFY(form.RecordTrajectory1->isChecked());
+        RunSteps(25);
+        RunSteps(10);
+        QCOMPARE(FileBytes(Path("run.xyz")), QByteArray("old frames"));
+        QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral(".run.xyz*")}, QDir::Files | QDir::Hidden).size(), 1);
+
+        form.RecordTrajectory1->trigger();  // unchecked: the recording ends
+        QVERIFY(!form.Recording());
+        QCOMPARE(FileBytes(Path("run.xyz")), ExpectedFrames(start, 35, 10));
+        QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 10, 20, 30}));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no leftovers
+        QVERIFY(prompts_->errors.isEmpty());
+    }
+
+    void closingTheWindowEndsTheRecording() {
+        TMainForm& form = OpenOn(Movers);
+        StartRecording(Path("run.xyz"), 5);
+        RunSteps(12);
+        QVERIFY(form.close());
+        QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 5, 10}));
+    }
+
+    void aRecordingThatCannotStartSaysWhyAndStaysOff_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("MissingFolder") << "missing/run.xyz" << "Invalid filename";
+        QTest::newRow("Directory") << "adir" << "File access denied";
+    }
+
+    void aRecordingThatCannotStartSaysWhyAndStaysOff() {
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        TMainForm& form = OpenOn(Movers);
+        QDir(dir_->path()).mkdir(QStringLiteral("adir"));
+        const auto names = [this] { return QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+        const QStringList before = names();
+        prompts_->exportAnswers = {Path(target)};
+        prompts_->countAnswers = {5};
+        form.RecordTrajectory1->trigger();
+        QVERIFY(!form.Recording());
+        QVERIFY(!form.RecordTrajectory1->isChecked());
+        QCOMPARE(prompts_->errors, QStringList{message});
+        QCOMPARE(names(), before);
+        QVERIFY(QDir(Path("adir")).isEmpty());
+    }
+
+    // A write that fails part-way stops the recording with the file error; the frames written
+    // before it are a finished file in the target's place.
+    void aFailedWriteKeepsTheFramesSoFar() {
+        TMainForm& form = OpenOn(Movers);
+        WriteBytes(Path("run.xyz"), "old frames");
+        const SimState start = Sim;
+        const QByteArray all = ExpectedFrames(start, 200, 1);
+        // Room for a little more than five frames.
+        const rlim_t room = static_cast<rlim_t>(ExpectedFrames(start, 4, 1).size() + 100);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{room, room};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            StartRecording(Path("run.xyz"), 1);
+            RunSteps(200);
+            const bool told = prompts_->errors == QStringList{QString::fromStdString(FileErrorMessage(EFBIG))};
+            _exit(told && !form.Recording() && !form.RecordTrajectory1->isChecked() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        const QByteArray kept = FileBytes(Path("run.xyz"));
+        QCOMPARE(FrameSteps(kept), (std::vector<long long>{0, 1, 2, 3, 4}));
+        QCOMPARE(kept, all.left(kept.size()));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no leftovers
+    }
+
+    void observingChangesNoBitOfTheRun() {
+        OpenOn(Movers);
+        SimState reference = Sim;
+        OpenPlots();
+        TrailsOn(3);
+        form_->EGravons->setChecked(true);
+        RunSteps(200);
+        for (std::int32_t step = 1; step <= 200; ++step) QVERIFY(!AdvanceOneStep(reference, LawKind::EGravons, step));
+        for (const auto field : {&SimState::X, &SimState::Y, &SimState::Z, &SimState::V, &SimState::U, &SimState::W})
+            QVERIFY(SameBits(Sim.*field, reference.*field));
+    }
+};
+
+QTEST_MAIN(TestObservations)
+#include "test_observations.moc"

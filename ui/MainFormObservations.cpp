@@ -1,0 +1,126 @@
+#include "ui/MainForm.h"
+
+#include "core/Global.h"
+#include "core/Observables.h"
+#include "persistence/OutputTargets.h"
+#include "persistence/Trajectory.h"
+#include "ui/PathText.h"
+#include "ui/PlotsWindow.h"
+#include "ui/PngFile.h"
+#include "ui/Prompts.h"
+#include "view/ViewState.h"
+
+// Plots, trails and pictures of the main window. Each is off until the user turns it on; a run
+// with all of them off does no more than before.
+
+bool TMainForm::PlotsShown() const { return plots_ != nullptr && plots_->isVisible(); }
+
+bool TMainForm::TrailsShown() const { return Trails1->isChecked() && !Sim.SpiralMode; }
+
+void TMainForm::RestartObservations() {
+    // A recording follows one configuration: the command that replaced it ends the recording.
+    if (Recording()) {
+        EndRecording();
+        RecordTrajectory1->setChecked(false);
+    }
+    trails_.Clear();
+    if (plots_) plots_->Restart();
+    // The spiral image is no configuration: there is nothing to plot and no trail.
+    if (Sim.SpiralMode) return;
+    if (TrailsShown()) trails_.RecordNow(Sim);
+    if (PlotsShown()) {
+        plots_->Record(MeasureRow(Sim, Sim.StepCount));
+        plots_->Refresh();
+    }
+}
+
+void TMainForm::ObserveStep() {
+    if (PlotsShown()) plots_->Record(MeasureRow(Sim, Sim.StepCount));
+    if (TrailsShown()) trails_.Record(Sim, Sim.StepCount);
+    if (Recording() && Sim.StepCount % recordInterval_ == 0) {
+        const FileStatus written = recording_.Write(TrajectoryFrame(Sim, Sim.StepCount));
+        if (!written.Ok()) {
+            // The frames before the failed one stay, as a finished file in the target's place.
+            recording_.KeepWholePieces();
+            RecordTrajectory1->setChecked(false);
+            Reported(prompts_, this, written);
+        }
+    }
+}
+
+void TMainForm::RecordTrajectory1Click() {
+    if (RecordTrajectory1->isChecked()) {
+        if (!StartRecording()) RecordTrajectory1->setChecked(false);
+    } else {
+        EndRecording();
+    }
+}
+
+bool TMainForm::StartRecording() {
+    const QString title = tr("Record Trajectory");
+    const QString path = prompts_.ExportFileName(
+        this, FileType{title, tr("Extended XYZ trajectories (*.xyz)"), QStringLiteral("xyz")});
+    if (path.isEmpty()) return false;
+    constexpr int MostSteps = 1000000;
+    const std::optional<int> interval = prompts_.AskCount(this, title, tr("Steps from one frame to the next:"),
+                                                          static_cast<int>(recordInterval_), 1, MostSteps);
+    if (!interval) return false;
+    recordInterval_ = *interval;
+    // The window waits for no reader: a FIFO or a device is refused as a configuration file is.
+    OutputTarget target;
+    FileStatus status = CheckOutputTarget(PathBytes(path), false, target);
+    if (status.Ok()) status = recording_.Open(target, [] { return true; });
+    // The recording starts with the state shown, unless that is the spiral image.
+    if (status.Ok() && !Sim.SpiralMode) status = recording_.Write(TrajectoryFrame(Sim, Sim.StepCount));
+    if (!status.Ok()) recording_.Discard();
+    return Reported(prompts_, this, status);
+}
+
+void TMainForm::EndRecording() {
+    if (!Recording()) return;
+    FileStatus status = recording_.Complete();
+    if (status.Ok()) status = recording_.Commit();
+    Reported(prompts_, this, status);
+}
+
+void TMainForm::Plots1Click() {
+    if (!plots_) plots_ = new TPlotsWindow(prompts_, this);
+    plots_->show();
+    plots_->raise();
+    plots_->activateWindow();
+    // The window plots from the state shown when it opens, or goes on where it left off.
+    if (!Sim.SpiralMode && plots_->History().LastStep() != Sim.StepCount)
+        plots_->Record(MeasureRow(Sim, Sim.StepCount));
+    plots_->Refresh();
+}
+
+void TMainForm::Trails1Click() {
+    trails_.Clear();
+    if (TrailsShown()) trails_.RecordNow(Sim);
+    PresentImage();
+}
+
+void TMainForm::TrailInterval1Click() {
+    constexpr int MostSteps = 1000000;
+    const std::optional<int> steps =
+        prompts_.AskCount(this, tr("Trail Interval"), tr("Steps from one point of a trail to the next:"),
+                          static_cast<int>(trails_.Interval()), 1, MostSteps);
+    if (steps) trails_.SetInterval(*steps);
+}
+
+void TMainForm::SavePicture1Click() {
+    const QString path = prompts_.ExportFileName(this, PngFileType(tr("Save Picture")));
+    if (path.isEmpty()) return;
+    const QImage picture = ShownImage().copy(0, 0, Picture->width(), Picture->height());
+    Reported(prompts_, this, WritePngFile(picture, path));
+}
+
+const QImage& TMainForm::ShownImage() {
+    const QImage& drawing = canvas_.Image();
+    if (!TrailsShown()) return drawing;
+    if (shownCanvas_.Image().size() != drawing.size()) shownCanvas_.Resize(drawing.width(), drawing.height());
+    ClearPicture(shownCanvas_, DrawingArea{drawing.width(), drawing.height()});
+    DrawTrails(trails_, Sim, View, shownCanvas_);
+    shownCanvas_.LayOver(drawing);
+    return shownCanvas_.Image();
+}

@@ -1,0 +1,248 @@
+#include "ui/PlotsWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QList>
+#include <QPen>
+#include <QPointF>
+#include <QValueAxis>
+
+#include "persistence/ConfigFiles.h"
+#include "ui/PathText.h"
+#include "ui/PngFile.h"
+#include "ui/Prompts.h"
+
+namespace {
+
+struct CurveLook {
+    const char* title;
+    const char* labelFormat;
+    QColor colour;
+};
+
+// In the order of AllCurves.
+const CurveLook Looks[] = {
+    {"Kinetic energy", "%.6g", QColor(200, 40, 40)},
+    {"Momentum", "%.6g", QColor(30, 100, 200)},
+    {"Live mivons", "%.0f", QColor(20, 140, 60)},
+    {"Smallest distance", "%.6g", QColor(150, 60, 170)},
+};
+
+// Round numbers (1, 2 or 5 times a power of ten) about a quarter of the span apart; whole numbers
+// for a count.
+double TickInterval(double span, bool count) {
+    const double rough = span / 4;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double interval = power;
+    for (const double factor : {2.0, 5.0, 10.0})
+        if (interval < rough) interval = power * factor;
+    return count ? std::max(1.0, std::round(interval)) : interval;
+}
+
+struct AxisSpan {
+    double low = 0, high = 1, interval = 1;
+    friend bool operator==(const AxisSpan&, const AxisSpan&) = default;
+};
+
+// The power of ten, a multiple of three, that values up to this size are shown in: none for sizes
+// from 0.001 to a million. The axes cannot lay out a span much below 1e-12, and the momentum of a
+// resting cloud is a sum of rounding errors, some 1e-16 at most.
+int ExponentFor(double low, double high) {
+    const double size = std::max(std::abs(low), std::abs(high));
+    if (!(size > 0) || !std::isfinite(size) || (size >= 1e-3 && size < 1e6)) return 0;
+    return 3 * static_cast<int>(std::floor(std::log10(size) / 3));
+}
+
+// The span of an axis for values from low to high, its ends on ticks; with a margin, so that a
+// curve does not run along the frame, and room around a flat curve (a whole unit for a count).
+// Values that differ in their ninth digit or later count as flat.
+AxisSpan SpanFor(double low, double high, bool count, bool margin) {
+    if (!(low <= high)) low = 0, high = 1;
+    if (high - low <= std::max(std::abs(low), std::abs(high)) * 1e-9) high = low;
+    if (margin) {
+        const double room = count ? 1 : (low == high ? (low == 0 ? 1 : std::abs(low) * 0.05) : (high - low) * 0.05);
+        low -= room;
+        high += room;
+    } else if (low == high) {
+        high = low + 1;
+    }
+    const double interval = TickInterval(high - low, count);
+    return {std::floor(low / interval) * interval, std::ceil(high / interval) * interval, interval};
+}
+
+AxisSpan SpanOf(const QValueAxis& axis) { return {axis.min(), axis.max(), axis.tickInterval()}; }
+
+// An axis keeps its span while the values lie inside it and fill at least half of it: a curve
+// that grows a little does not move its axes at every refresh.
+bool Keeps(const QValueAxis& axis, double low, double high) {
+    return axis.min() <= low && high <= axis.max() && (high - low) * 2 >= axis.max() - axis.min();
+}
+
+// The axis makes every tick between two changes, so a wider span takes its wider interval first
+// and a narrower one its narrower interval last: never thousands of ticks at once.
+void SetSpan(QValueAxis& axis, const AxisSpan& span) {
+    if (span.interval >= axis.tickInterval()) {
+        axis.setTickInterval(span.interval);
+        axis.setRange(span.low, span.high);
+    } else {
+        axis.setRange(span.low, span.high);
+        axis.setTickInterval(span.interval);
+    }
+}
+
+// A chart draws a path through all its points and works out its outline for the mouse, both at
+// every change: more points than its width can show only cost time. Each of `columns` equal
+// stretches of the steps keeps its lowest and highest point, so that spikes stay in sight.
+QList<QPointF> ThinForDisplay(const QList<QPointF>& points, int columns) {
+    if (points.size() <= 2 * columns) return points;
+    const double first = points.front().x(), span = points.back().x() - first;
+    QList<QPointF> thin;
+    qsizetype begin = 0;
+    while (begin < points.size()) {
+        const int column = std::min(columns - 1, static_cast<int>((points[begin].x() - first) / span * columns));
+        qsizetype end = begin, lowest = begin, highest = begin;
+        while (end < points.size() &&
+               std::min(columns - 1, static_cast<int>((points[end].x() - first) / span * columns)) == column) {
+            if (points[end].y() < points[lowest].y()) lowest = end;
+            if (points[end].y() > points[highest].y()) highest = end;
+            ++end;
+        }
+        thin.append(points[std::min(lowest, highest)]);
+        if (lowest != highest) thin.append(points[std::max(lowest, highest)]);
+        begin = end;
+    }
+    return thin;
+}
+
+}  // namespace
+
+TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, Qt::Window), prompts_(prompts) {
+    setupUi(this);
+    QChartView* const views[] = {EnergyChart, MomentumChart, LiveChart, DistanceChart};
+    for (std::size_t i = 0; i < plots_.size(); ++i) {
+        auto* chart = new QChart();
+        chart->setTitle(QString::fromLatin1(Looks[i].title));
+        chart->legend()->hide();
+        chart->setMargins(QMargins(4, 2, 4, 2));
+        Plot& plot = plots_[i];
+        plot.series = new QLineSeries(chart);
+        // A one-pixel cosmetic pen is drawn without the stroker: a run with the plots open keeps its pace.
+        QPen pen(Looks[i].colour, 1);
+        pen.setCosmetic(true);
+        plot.series->setPen(pen);
+        chart->addSeries(plot.series);
+        plot.steps = new QValueAxis(chart);
+        plot.steps->setLabelFormat(QStringLiteral("%.0f"));
+        plot.values = new QValueAxis(chart);
+        plot.values->setLabelFormat(QString::fromLatin1(Looks[i].labelFormat));
+        for (QValueAxis* axis : {plot.steps, plot.values}) {
+            axis->setTickType(QValueAxis::TicksDynamic);
+            axis->setTickAnchor(0);
+        }
+        chart->addAxis(plot.steps, Qt::AlignBottom);
+        chart->addAxis(plot.values, Qt::AlignLeft);
+        plot.series->attachAxis(plot.steps);
+        plot.series->attachAxis(plot.values);
+        views[i]->setChart(chart);
+    }
+    plots_.back().steps->setTitleText(QStringLiteral("Step"));
+    connect(ExportCsv, &QPushButton::clicked, this, &TPlotsWindow::ExportCsvClick);
+    connect(SavePng, &QPushButton::clicked, this, &TPlotsWindow::SavePngClick);
+    Refresh();
+}
+
+QLineSeries* TPlotsWindow::Series(Curve curve) const { return PlotOf(curve).series; }
+QValueAxis* TPlotsWindow::StepAxis(Curve curve) const { return PlotOf(curve).steps; }
+QValueAxis* TPlotsWindow::ValueAxis(Curve curve) const { return PlotOf(curve).values; }
+
+void TPlotsWindow::Restart() {
+    history_.Clear();
+    Refresh();
+}
+
+void TPlotsWindow::Record(const ObservableRow& row) {
+    history_.Add(row);
+    if (!refreshClock_.isValid() || refreshClock_.elapsed() >= RefreshInterval) Refresh();
+}
+
+void TPlotsWindow::Refresh() {
+    refreshClock_.start();
+    std::array<QList<QPointF>, std::size(AllCurves)> points;
+    std::optional<std::int64_t> firstStep, lastStep;
+    history_.ForEachRow([&](const ObservableRow& row) {
+        if (!firstStep) firstStep = row.step;
+        lastStep = row.step;
+        for (const Curve curve : AllCurves) {
+            const std::optional<Extended> value = CurveValue(row, curve);
+            if (value && std::isfinite(*value))
+                points[static_cast<std::size_t>(curve)].append(
+                    QPointF(static_cast<double>(row.step), static_cast<double>(*value)));
+        }
+    });
+    const double first = firstStep ? static_cast<double>(*firstStep) : 0;
+    const double last = lastStep ? static_cast<double>(*lastStep) : 0;
+    for (const Curve curve : AllCurves) {
+        Plot& plot = plots_[static_cast<std::size_t>(curve)];
+        QList<QPointF>& curvePoints = points[static_cast<std::size_t>(curve)];
+        double low = INFINITY, high = -INFINITY;
+        for (const QPointF& p : curvePoints) {
+            low = std::min(low, p.y());
+            high = std::max(high, p.y());
+        }
+        const int exponent = ExponentFor(low, high);
+        const bool newExponent = exponent != plot.exponent;
+        if (exponent != 0) {
+            const double unit = std::pow(10.0, exponent);
+            for (QPointF& p : curvePoints) p.setY(p.y() / unit);
+            low /= unit;
+            high /= unit;
+        }
+        if (newExponent) {
+            plot.exponent = exponent;
+            plot.values->setTitleText(exponent == 0 ? QString() : QStringLiteral("× 1e%1").arg(exponent));
+        }
+        const bool count = curve == Curve::Live;
+        const AxisSpan steps = SpanFor(first, last, true, false);
+        const AxisSpan values = SpanFor(low, high, count, true);
+        const bool newSteps = !Keeps(*plot.steps, first, last) && steps != SpanOf(*plot.steps);
+        const bool newValues =
+            (newExponent || !Keeps(*plot.values, low, high)) && values != SpanOf(*plot.values);
+        // Every change of an axis makes the chart lay its curve out anew: the axes change while
+        // the curve is empty, and the curve is laid out once, with its new points.
+        if (newSteps || newValues) {
+            plot.series->clear();
+            if (newSteps) SetSpan(*plot.steps, steps);
+            if (newValues) SetSpan(*plot.values, values);
+        }
+        // A lone point is no line: it shows as a dot.
+        plot.series->setPointsVisible(curvePoints.size() == 1);
+        plot.series->replace(ThinForDisplay(curvePoints, DisplayColumns));
+    }
+    const std::size_t rows = history_.Count();
+    QString rowsText = rows == 1 ? tr("1 row") : tr("%1 rows").arg(rows);
+    if (history_.RowsPerBucket() > 1)
+        rowsText += tr(", the extremes of every %1 steps").arg(history_.RowsPerBucket());
+    RowsLabel->setText(rowsText);
+}
+
+void TPlotsWindow::ExportCsvClick() {
+    const QString path =
+        prompts_.ExportFileName(this, FileType{tr("Export CSV"), tr("CSV files (*.csv)"), QStringLiteral("csv")});
+    if (path.isEmpty()) return;
+    std::string text = ObservablesCsvHeader();
+    for (const ObservableRow& row : history_.Rows()) text += ObservablesCsvLine(row);
+    Reported(prompts_, this, WriteFileSafely(PathBytes(path), text));
+}
+
+void TPlotsWindow::SavePngClick() {
+    const QString path =
+        prompts_.ExportFileName(this, PngFileType(tr("Save PNG")));
+    if (path.isEmpty()) return;
+    Reported(prompts_, this, WritePngFile(Charts->grab().toImage(), path));
+}
