@@ -78,11 +78,11 @@ check-package: package
 	bash tests/install/check-package.sh $(PACKAGE_BUILD_DIR) .
 
 # The whole project in its own folder, every test run there. Only leaks inside system libraries
-# are suppressed (tests/sanitizers/lsan.supp). -O1 with line tables only: it compiles in half
-# the time of -O2 -g, and the reports still name file and line.
+# are suppressed (tests/sanitizers/lsan.supp). -O0 with line tables only: it compiles in half
+# the time of -O1, more than the slower tests give back, and the reports still name file and line.
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 	cmake --build $(SANITIZE_DIR)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
