@@ -95,6 +95,17 @@ FileStatus CheckOutputTarget(const std::string& path, bool streamsAllowed, Outpu
     struct stat info {};
     if (stat(target.resolved.c_str(), &info) != 0) {
         if (errno != ENOENT) return Refused(errno);
+        // /dev/stdout and /proc/self/fd/N reach a pipe through a link whose text ("pipe:[N]") is
+        // no path: such a pipe is opened through the name it was given.
+        if (streamsAllowed && stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+            if (const int err = WriteAccess(path)) return Refused(err);
+            target.resolved = path;
+            target.exists = true;
+            target.device = info.st_dev;
+            target.inode = info.st_ino;
+            target.mode = WriteMode::Stream;
+            return {};
+        }
         if (const int err = WriteAccess(folder, X_OK)) return Refused(err);
         target.mode = WriteMode::Replace;
         return {};

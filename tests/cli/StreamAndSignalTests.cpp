@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -179,6 +180,20 @@ TEST(TrajectoryIntoAFifo, StreamsEveryFrameAndTheFifoStays) {
     EXPECT_EQ(received, expected);
     EXPECT_TRUE(fs::is_fifo(f.Path("frames")));
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"frames", "in.miv", "out.miv"}));
+}
+
+// The shell's way to name the pipe a command writes into: a link whose text is no path.
+TEST(TrajectoryIntoDevStdout, StreamsEveryFrameIntoThePipe) {
+    TempFolder f;
+    ThreeMivons().Save(f.Path("in.miv"));
+    const std::string expected = TrajectoryInAFile(f, 300);
+
+    std::string received;
+    const Outcome outcome =
+        RunCliIntoClosingPipe(RunArgs(f, "300", "/dev/stdout"), f, std::numeric_limits<std::size_t>::max(), received);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"in.miv", "out.miv"}));
 }
 
 namespace {
