@@ -126,7 +126,8 @@ TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, 
     setupUi(this);
     QChartView* const views[] = {EnergyChart, MomentumChart, LiveChart, DistanceChart};
     for (std::size_t i = 0; i < plots_.size(); ++i) {
-        auto* chart = new QChart();
+        // The view's own chart: one set in its place would leave the first to nobody.
+        QChart* const chart = views[i]->chart();
         chart->setTitle(QString::fromLatin1(Looks[i].title));
         chart->legend()->hide();
         chart->setMargins(QMargins(4, 2, 4, 2));
@@ -149,7 +150,6 @@ TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, 
         chart->addAxis(plot.values, Qt::AlignLeft);
         plot.series->attachAxis(plot.steps);
         plot.series->attachAxis(plot.values);
-        views[i]->setChart(chart);
     }
     plots_.back().steps->setTitleText(QStringLiteral("Step"));
     connect(ExportCsv, &QPushButton::clicked, this, &TPlotsWindow::ExportCsvClick);
