@@ -75,6 +75,9 @@ Outcome RunCliReadingFifo(const std::vector<std::string>& args, const TempFolder
 
 std::string ReadFile(const fs::path& path);
 
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
 // Arguments with "@x" standing for the path of x in the folder.
 std::vector<std::string> Expand(const std::vector<std::string>& args, const TempFolder& folder);
 

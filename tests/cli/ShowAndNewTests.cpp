@@ -7,17 +7,6 @@
 using namespace clitest;
 namespace Off = RecordOffset;
 
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-}  // namespace
-
 TEST(Show, PrintsTheSettingsTheHeaderAndAllFortyEightSlots) {
     TempFolder f;
     RawRecord r;

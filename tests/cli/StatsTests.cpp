@@ -38,13 +38,6 @@ std::string LibraryTable(const RawRecord& start, LawKind law, StepNumber steps, 
     return hooks.table;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // The cells of a CSV line, empty ones included.
 std::vector<std::string> Cells(const std::string& line) {
     std::vector<std::string> cells(1);
