@@ -3,7 +3,8 @@
 # make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals.
 # make package       builds kinetarium_<version>_amd64.deb here; make check-package also checks it.
 # make sanitize runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
-# make fuzz runs each fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer).
+# make fuzz explores each fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer); make fuzz-check
+# replays the seed corpora and a fixed, seeded run of each, as CI does.
 
 # The captions' font packages are named once, in CMakeLists.txt.
 FONT_PACKAGES := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$$/\1/p' CMakeLists.txt)
@@ -23,7 +24,7 @@ FUZZ_TARGETS := record number-text key-filter json-import trajectory
 PREFIX := /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps fuzz-deps configure build run test bench install package check-package sanitize fuzz clean
+.PHONY: all deps fuzz-deps configure build run test bench install package check-package sanitize fuzz-build fuzz fuzz-check clean
 
 all: build
 
@@ -91,25 +92,21 @@ sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	  ctest --output-on-failure --timeout 900 -j2
 
-# Each target starts from its seed corpus in tests/fuzz/corpus and keeps what it learns in
-# $(FUZZ_DIR)/corpus; an input that breaks a promise is kept in $(FUZZ_DIR)/findings and fails the make.
-fuzz: fuzz-deps
+# The fuzz targets, built with clang and libFuzzer in $(FUZZ_DIR). make fuzz explores each target
+# from a random seed for FUZZ_SECONDS, learning into $(FUZZ_DIR)/corpus; make fuzz-check, what CI
+# runs, replays the seed corpus in tests/fuzz/corpus and then a fixed number of inputs from a fixed
+# seed, so that one commit always gives one verdict. A broken promise is kept in $(FUZZ_DIR)/findings
+# and fails the make.
+fuzz-build: fuzz-deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DKINETARIUM_FUZZ=ON
 	cmake --build $(FUZZ_DIR) --target $(addprefix fuzz-,$(FUZZ_TARGETS))
-	@failed=""; \
-	for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/findings; \
-	  echo "fuzz-$$t: $(FUZZ_SECONDS) s"; \
-	  if ./$(FUZZ_DIR)/tests/fuzz/fuzz-$$t -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=30 \
-	       -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$t- \
-	       $(FUZZ_DIR)/corpus/$$t tests/fuzz/corpus/$$t > $(FUZZ_DIR)/fuzz-$$t.log 2>&1; then \
-	    grep -E '^stat::number_of_executed_units' $(FUZZ_DIR)/fuzz-$$t.log; \
-	  else \
-	    failed="$$failed $$t"; grep -E -A12 'broken promise|ERROR' $(FUZZ_DIR)/fuzz-$$t.log | head -40; \
-	  fi; \
-	done; \
-	if [ -n "$$failed" ]; then echo "fuzz findings in:$$failed (see $(FUZZ_DIR)/findings)"; exit 1; fi
+
+fuzz: fuzz-build
+	bash tests/fuzz/run-targets.sh $(FUZZ_DIR) explore $(FUZZ_SECONDS)
+
+fuzz-check: fuzz-build
+	bash tests/fuzz/run-targets.sh $(FUZZ_DIR) check
 
 clean:
 	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb
