@@ -76,7 +76,7 @@ SimState FirstLive(int live) {
 // always working whatever the live count. Wall-clock time: the work is spread over threads.
 void ThreadedStep(benchmark::State& state, LawKind law, int threads, int live) {
     const SimState start = FirstLive(live);
-    ThreadedAccelerations team(threads, 0);
+    ThreadedAccelerations team(threads, StepSharing::Always);
     for (auto _ : state) {
         SimState sim = start;
         auto fault = AdvanceOneStep(sim, law, 1, &team);
