@@ -39,5 +39,7 @@ public:
 
 // Runs steps from startCount until Stopped is found true after a step's event pump.
 // A refused step sets Stopped and ends the run with its fault; the state is the last good one.
-// threads (1..MaxStepThreads) share each step's accelerations; their workers live for the run.
-std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads = 1);
+// Up to `threads` (1..MaxStepThreads) share each step's accelerations, where the run measures that
+// to be faster than one; their workers live for the run.
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads = 1,
+                                 StepSharing sharing = StepSharing::Adaptive);
