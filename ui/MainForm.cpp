@@ -37,8 +37,11 @@ namespace {
 
 // During a run the picture is shown at most at the display's rate (ms), and the listing, whose
 // repaint costs several steps, at most 25 times a second: numbers changing faster are not read.
+// The plots follow the picture, as often as the listing: a chart lays out its whole curve again
+// for any change it is handed, which at the display's rate would cost a third of the run.
 constexpr qint64 PictureInterval = 16;
 constexpr qint64 ListingInterval = 40;
+constexpr qint64 PlotsInterval = 40;
 
 const QColor LimeColor(0, 255, 0);
 const QColor GreenColor(0, 128, 0);
@@ -564,6 +567,7 @@ void TMainForm::GoClick() {
     ++runDepth_;
     pictureClock_.start();
     listingClock_.start();
+    plotsClock_.start();
     // The step is spread over the CPUs this process may use; the bits are those of one thread.
     const std::optional<StepFault> fault = RunLoop(Sim, hooks, Sim.StepCount, AutomaticThreadCount());
     --runDepth_;
@@ -594,6 +598,10 @@ void TMainForm::StepDone() {
     if (ShowList->isChecked()) RefreshListing();
     if (pictureClock_.elapsed() >= PictureInterval) {
         PresentImage();
+        if (PlotsShown() && plotsClock_.elapsed() >= PlotsInterval) {
+            plots_->Refresh();
+            plotsClock_.restart();
+        }
         if (timeDirty_) PresentTime();
         pictureClock_.restart();
     } else if (timeDirty_ && timeAtNextStep_) {

@@ -201,6 +201,7 @@ private:
     QSize outerSize_;
     QElapsedTimer pictureClock_;
     QElapsedTimer listingClock_;
+    QElapsedTimer plotsClock_;
     // The memo's text as it is in its commentary file (or at start-up), that file, and the
     // encoding it came in, which a save keeps where it can.
     QString commentSavedText_;
