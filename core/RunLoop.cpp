@@ -118,7 +118,13 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber s
 std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads) {
     ThreadedAccelerations team(threads);
     StepNumber counter = startCount;
+    std::uint64_t replacements = sim.Replacements;
     for (;;) {
+        // A configuration that took the place of the running one counts its own steps.
+        if (sim.Replacements != replacements) {
+            replacements = sim.Replacements;
+            counter = sim.StepCount;
+        }
         ++counter;
         if (auto fault = AdvanceOneStep(sim, hooks.SelectedLaw(), counter, &team)) {
             sim.Stopped = true;

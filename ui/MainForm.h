@@ -139,7 +139,10 @@ private:
     void PresentTime();
     void PresentNow();
     void StepDone();
-    // The plots and the trails start afresh from the state shown now.
+    // Another configuration has taken the place of the one shown: its steps count from 0 for the
+    // run, the time label, the plots, the trails and a recording, which ends here.
+    void ConfigurationReplaced();
+    // The plots and the trails start afresh from the state shown now; a recording ends.
     void RestartObservations();
     // The state after a step, for the plots and the trails that are on.
     void ObserveStep();

@@ -36,12 +36,10 @@ void TMainForm::ShowNewConfiguration() {
     Go->setEnabled(true);
     Null00->setEnabled(true);
     FName->setText(PathText(Sim.ConfigName));
-    Sim.StepCount = 0;
-    ShowTimeNow(0);
+    ConfigurationReplaced();
     DrawMivonsNow();
     RefreshListing();
     EditDT->setText(NumberText(Sim.Dt));
-    RestartObservations();
 }
 
 void TMainForm::Open1Click() {
@@ -71,12 +69,10 @@ void TMainForm::Open1Click() {
     if (!Reported(prompts_, this, WriteStartFile(Sim, startFilePath_))) return;
     LoadFromRecord(Sim);
     Sim.ConfigNameHasFile = true;
-    Sim.StepCount = 0;
-    ShowTimeNow(0);
+    ConfigurationReplaced();
     DrawMivonsNow();
     RefreshListing();
     EditDT->setText(NumberText(Sim.Dt));
-    RestartObservations();
 
     LoadCommentary();
 }

@@ -17,6 +17,12 @@ bool TMainForm::PlotsShown() const { return plots_ != nullptr && plots_->isVisib
 
 bool TMainForm::TrailsShown() const { return Trails1->isChecked() && !Sim.SpiralMode; }
 
+void TMainForm::ConfigurationReplaced() {
+    ::ConfigurationReplaced(Sim);
+    ShowTimeNow(0);
+    RestartObservations();
+}
+
 void TMainForm::RestartObservations() {
     // A recording follows one configuration: the command that replaced it ends the recording.
     if (Recording()) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <vector>
@@ -363,6 +364,57 @@ private slots:
         QVERIFY(!form.Recording());
         QVERIFY(!form.RecordTrajectory1->isChecked());
         QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 10, 20}));
+    }
+
+    // New, Open or a generated figure during a run: the run goes on with the new configuration,
+    // whose steps count from 0 for the time label, the plots and the trails; the recording ends
+    // with the frames of the configuration it followed.
+    void replacingTheConfigurationDuringARunCountsFromZero_data() {
+        QTest::addColumn<int>("command");
+        QTest::newRow("New") << 0;
+        QTest::newRow("Open") << 1;
+        QTest::newRow("GenerateFigure") << 2;
+    }
+
+    void replacingTheConfigurationDuringARunCountsFromZero() {
+        QFETCH(int, command);
+        TMainForm& form = OpenOn(Movers);
+        form.LTimeDblClick();  // the label follows the count
+        TPlotsWindow& plots = OpenPlots();
+        TrailsOn(5);
+        StartRecording(Path("run.xyz"), 10);
+        prompts_->openAnswers = {Path("run.miv")};
+        prompts_->modalScript = [](QDialog&) { return int(QDialog::Accepted); };
+        QAction* const commands[] = {form.New1, form.Open1, form.GenerateFigure1};
+
+        bool replaced = false;
+        QTimer driver;
+        driver.setInterval(0);
+        connect(&driver, &QTimer::timeout, &driver, [&] {
+            if (Sim.Stopped) return;
+            if (!replaced && Sim.StepCount >= 30) {
+                replaced = true;
+                commands[command]->trigger();
+            } else if (replaced && Sim.StepCount >= 20) {
+                form.Go->click();
+            }
+        });
+        driver.start();
+        form.Go->click();
+        QVERIFY(Sim.Stopped);
+        QVERIFY(prompts_->errors.isEmpty());
+
+        QCOMPARE(Sim.StepCount, 20);
+        QCOMPARE(form.LTime->text(), QStringLiteral("20"));
+        std::vector<std::int64_t> rowSteps;
+        for (const ObservableRow& row : plots.History().Rows()) rowSteps.push_back(row.step);
+        std::vector<std::int64_t> expectedSteps(21);
+        std::iota(expectedSteps.begin(), expectedSteps.end(), 0);
+        QCOMPARE(rowSteps, expectedSteps);
+        QCOMPARE(form.Trails().Count(), std::size_t(5));  // steps 0, 5, 10, 15, 20
+        QVERIFY(!form.Recording());
+        QVERIFY(!form.RecordTrajectory1->isChecked());
+        QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 10, 20, 30}));
     }
 
     void exportsTheKeptRowsAsCsvAndTheChartsAsPng() {
