@@ -67,18 +67,21 @@ bool TMainForm::StartRecording() {
     const QString path = prompts_.ExportFileName(
         this, FileType{title, tr("Extended XYZ trajectories (*.xyz)"), QStringLiteral("xyz")});
     if (path.isEmpty()) return false;
+    // The target is checked before anything more is asked. The window waits for no reader: a FIFO
+    // or a device is refused as a configuration file is.
+    if (!OutputAllowed(this, prompts_, this, path, OutputKind::Trajectory)) return false;
+    OutputTarget target;
+    if (!Reported(prompts_, this, CheckOutputTarget(PathBytes(path), false, target))) return false;
     constexpr int MostSteps = 1000000;
     const std::optional<int> interval = prompts_.AskCount(this, title, tr("Steps from one frame to the next:"),
                                                           static_cast<int>(recordInterval_), 1, MostSteps);
     if (!interval) return false;
     recordInterval_ = *interval;
-    // The window waits for no reader: a FIFO or a device is refused as a configuration file is.
-    OutputTarget target;
-    FileStatus status = CheckOutputTarget(PathBytes(path), false, target);
-    if (status.Ok()) status = recording_.Open(target, [] { return true; });
+    FileStatus status = recording_.Open(target, [] { return true; });
     // The recording starts with the state shown, unless that is the spiral image.
     if (status.Ok() && !Sim.SpiralMode) status = recording_.Write(TrajectoryFrame(Sim, Sim.StepCount));
     if (!status.Ok()) recording_.Discard();
+    recordingFile_ = status.Ok() ? target.resolved : std::string();
     return Reported(prompts_, this, status);
 }
 
@@ -90,7 +93,10 @@ void TMainForm::EndRecording() {
 }
 
 void TMainForm::Plots1Click() {
-    if (!plots_) plots_ = new TPlotsWindow(prompts_, this);
+    if (!plots_) {
+        plots_ = new TPlotsWindow(prompts_, this);
+        plots_->SetOutputGuard(this);
+    }
     plots_->show();
     plots_->raise();
     plots_->activateWindow();
@@ -116,7 +122,7 @@ void TMainForm::TrailInterval1Click() {
 
 void TMainForm::SavePicture1Click() {
     const QString path = prompts_.ExportFileName(this, PngFileType(tr("Save Picture")));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !OutputAllowed(this, prompts_, this, path, OutputKind::Picture)) return;
     const QImage picture = ShownImage().copy(0, 0, Picture->width(), Picture->height());
     Reported(prompts_, this, WritePngFile(picture, path));
 }

@@ -14,6 +14,7 @@
 #include <QValueAxis>
 
 #include "persistence/ConfigFiles.h"
+#include "ui/OutputGuard.h"
 #include "ui/PathText.h"
 #include "ui/PngFile.h"
 #include "ui/Prompts.h"
@@ -234,7 +235,7 @@ void TPlotsWindow::Refresh() {
 void TPlotsWindow::ExportCsvClick() {
     const QString path =
         prompts_.ExportFileName(this, FileType{tr("Export CSV"), tr("CSV files (*.csv)"), QStringLiteral("csv")});
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !OutputAllowed(outputGuard_, prompts_, this, path, OutputKind::Table)) return;
     std::string text = ObservablesCsvHeader();
     for (const ObservableRow& row : history_.Rows()) text += ObservablesCsvLine(row);
     Reported(prompts_, this, WriteFileSafely(PathBytes(path), text));
@@ -243,6 +244,6 @@ void TPlotsWindow::ExportCsvClick() {
 void TPlotsWindow::SavePngClick() {
     const QString path =
         prompts_.ExportFileName(this, PngFileType(tr("Save PNG")));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !OutputAllowed(outputGuard_, prompts_, this, path, OutputKind::Picture)) return;
     Reported(prompts_, this, WritePngFile(Charts->grab().toImage(), path));
 }

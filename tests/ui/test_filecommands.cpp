@@ -347,6 +347,7 @@ private slots:
         QFETCH(bool, makeDirectory);
         if (makeDirectory) QVERIFY(QDir().mkdir(Path("c.txt")));
         Sim.ConfigName = QFile::encodeName(Path(config)).toStdString();
+        Sim.ConfigNameHasFile = true;
         QTest::keyClicks(form_->Comment, "note");
         const QString text = form_->Comment->toPlainText();
         prompts_->confirmAnswers << true;
@@ -447,8 +448,11 @@ private slots:
         if (zero) form_->Null00Click();
         else form_->Saveas1Click();
         QCOMPARE(prompts_->saveAsked, 1);
-        QCOMPARE(QString::fromStdString(Sim.ConfigName), path);
-        QCOMPARE(form_->FName->text(), path);
+        // A failed save leaves the name and Save's target as they were.
+        const QString named = fails ? QString("/earlier/work.miv") : path;
+        QCOMPARE(QString::fromStdString(Sim.ConfigName), named);
+        QCOMPARE(form_->FName->text(), named);
+        QVERIFY(Sim.ConfigNameHasFile);
         if (fails) {
             QCOMPARE(prompts_->errors.size(), 1);
             QCOMPARE(StartFileText(), QString("/earlier/work.miv"));
@@ -545,8 +549,17 @@ private slots:
             return;
         }
         QCOMPARE(QString::fromStdString(Sim.StartName), configPath);
-        QCOMPARE(QString::fromStdString(Sim.ConfigName), configPath);
-        QCOMPARE(form_->FName->text(), configPath);
+        // The name box says what is shown: the file read, the easy square in place of a file that
+        // is not there, or the configuration it showed before when the file could not be read.
+        if (config == "short") {
+            QCOMPARE(Sim.ConfigName, std::string("/earlier/work.miv"));
+            QCOMPARE(form_->FName->text(), QString("/earlier/work.miv"));
+            QVERIFY(Sim.ConfigNameHasFile);
+        } else {
+            QCOMPARE(QString::fromStdString(Sim.ConfigName), configPath);
+            QCOMPARE(form_->FName->text(), config == "good" ? configPath : QString("The easy square"));
+            QCOMPARE(Sim.ConfigNameHasFile, config == "good");
+        }
         if (config == "good") {
             QVERIFY(prompts_->errors.isEmpty());
             QVERIFY(SameBits(Sim.A[1], 5) && SameBits(Sim.XNew[2], 10) && SameBits(Sim.ViewX[2], 10));
@@ -573,7 +586,7 @@ private slots:
         QTest::newRow("Mivons, empty start file") << "mivons square" << "";
         QTest::newRow("start-up, short configuration") << "start short" << "";
         QTest::newRow("start-up, missing configuration") << "start missing" << "";
-        QTest::newRow("Save As failed") << "save as failed" << "";
+        QTest::newRow("Open, then a failed Save As") << "open good, save as failed" << "good.miv";
         QTest::newRow("start-up, readable configuration") << "start good" << "good.miv";
         QTest::newRow("Mivons, readable configuration") << "mivons good" << "good.miv";
         QTest::newRow("Open") << "open good" << "good.miv";
@@ -597,8 +610,9 @@ private slots:
             prompts_->errors.clear();
         } else if (before == "start missing") {
             Restart(QFile::encodeName(Path("missing.miv")));
-        } else if (before == "save as failed") {
-            MivonsShownAfterSteps();
+        } else if (before == "open good, save as failed") {
+            prompts_->openAnswers << Path("good.miv");
+            form_->Open1Click();
             prompts_->saveAnswers << Path("no/such/folder.miv");
             form_->Saveas1Click();
             QCOMPARE(prompts_->errors.size(), 1);
@@ -671,20 +685,23 @@ private slots:
         QCOMPARE(FileBytes(config), record);
     }
 
-    // Open asks about an unsaved note once the file is chosen, so that Yes saves it under the
-    // configuration it was written for.
+    // Open asks about an unsaved note before its file dialog, so that Yes saves it under the
+    // configuration it was written for; Cancel stops the Open there.
     void openAsksAboutAnUnsavedNote_data() {
-        QTest::addColumn<QString>("answer");  // "" nothing unsaved, "cancel" the open dialog is cancelled
+        QTest::addColumn<QString>("answer");  // "" nothing unsaved
+        QTest::addColumn<bool>("dialogAnswered");
         QTest::addColumn<bool>("nextHasCommentary");
-        QTest::newRow("Yes, next has a commentary") << "yes" << true;
-        QTest::newRow("Yes, next has none") << "yes" << false;
-        QTest::newRow("No, next has a commentary") << "no" << true;
-        QTest::newRow("No, next has none") << "no" << false;
-        QTest::newRow("nothing unsaved") << "" << true;
-        QTest::newRow("open dialog cancelled") << "cancel" << true;
+        QTest::newRow("Yes, next has a commentary") << "yes" << true << true;
+        QTest::newRow("Yes, next has none") << "yes" << true << false;
+        QTest::newRow("No, next has a commentary") << "no" << true << true;
+        QTest::newRow("No, next has none") << "no" << true << false;
+        QTest::newRow("nothing unsaved") << "" << true << true;
+        QTest::newRow("No, open dialog cancelled") << "no" << false << true;
+        QTest::newRow("Cancel") << "cancel" << true << true;
     }
     void openAsksAboutAnUnsavedNote() {
         QFETCH(QString, answer);
+        QFETCH(bool, dialogAnswered);
         QFETCH(bool, nextHasCommentary);
         WriteConfig(Path("a.miv"), 1);
         WriteBytes(Path("a.txt"), "note of a");
@@ -695,19 +712,23 @@ private slots:
         QCOMPARE(form_->Comment->toPlainText(), QString("note of a"));
         if (!answer.isEmpty()) TypeIntoMemo(", typed");
         const QString note = form_->Comment->toPlainText();
-        if (answer != "cancel") prompts_->openAnswers << Path("b.miv");
-        prompts_->confirmAnswers << (answer == "yes");
+        if (dialogAnswered) prompts_->openAnswers << Path("b.miv");
+        prompts_->answers << (answer == "yes"  ? Prompts::Answer::Yes
+                              : answer == "no" ? Prompts::Answer::No
+                                               : Prompts::Answer::Cancel);
+        const int openAskedBefore = prompts_->openAsked;
 
         form_->Open1Click();
 
-        const bool asked = answer == "yes" || answer == "no";
         QCOMPARE(prompts_->confirmations,
-                 asked ? QStringList{"Confirm|The text was changed. Save now?"} : QStringList{});
+                 answer.isEmpty() ? QStringList{} : QStringList{"Confirm|The text was changed. Save now?"});
+        QCOMPARE(prompts_->openAsked - openAskedBefore, answer == "cancel" ? 0 : 1);
         QVERIFY(prompts_->errors.isEmpty());
         QCOMPARE(FileBytes(Path("a.txt")), answer == "yes" ? note.toUtf8() : QByteArray("note of a"));
         QVERIFY(!QFile::exists(Path("b.txt")) || nextHasCommentary);
-        if (answer == "cancel") {
+        if (answer == "cancel" || !dialogAnswered) {
             QCOMPARE(QString::fromStdString(Sim.ConfigName), Path("a.miv"));
+            QCOMPARE(form_->Comment->toPlainText(), note);
             return;
         }
         QCOMPARE(QString::fromStdString(Sim.ConfigName), Path("b.miv"));

@@ -56,6 +56,7 @@ public:
     std::optional<int> AskCount(QWidget*, const QString&, const QString&, int, int, int) override { return {}; }
     void Error(QWidget*, const QString& message) override { errors << WithFullStop(message); }
     bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+    Answer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::No; }
     void Information(QWidget*, const QString&, const QString&) override {}
     int ShowModal(QDialog&) override { return QDialog::Rejected; }
 };
@@ -374,7 +375,11 @@ private slots:
         QVERIFY(QFile::remove(StartPath()));
         if (startFileNamesOther) WriteStartFile(other.toUtf8());
         TMainForm& form = Open(named);
-        QVERIFY(prompts_.errors.isEmpty());
+        // A file named on the command line that is not there is said, with its name.
+        QCOMPARE(prompts_.errors, namedExists ? QStringList{}
+                                              : QStringList{QStringLiteral("The configuration '%1' could not be "
+                                                                           "read: File not found.")
+                                                                .arg(named)});
         QCOMPARE(Sim.SpiralMode, expectedSpiral);
         QVERIFY(!Sim.SpiralMode);
         QVERIFY(form.Go->isEnabled());
