@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -39,6 +40,7 @@
 #include "persistence/ConfigFiles.h"
 #include "persistence/Trajectory.h"
 #include "tests/ExactBits.h"
+#include "ui/EditDlg.h"
 #include "ui/MainForm.h"
 #include "ui/PlotsWindow.h"
 #include "view/Camera.h"
@@ -607,6 +609,7 @@ private slots:
         QVERIFY(!form.Recording());
         QVERIFY(!form.RecordTrajectory1->isChecked());
         QCOMPARE(prompts_->errors, QStringList{message});
+        QVERIFY(prompts_->countsAsked.isEmpty());  // the target is checked before the interval is asked
         QCOMPARE(names(), before);
         QVERIFY(QDir(Path("adir")).isEmpty());
     }
@@ -639,6 +642,98 @@ private slots:
         QCOMPARE(FrameSteps(kept), (std::vector<long long>{0, 1, 2, 3, 4}));
         QCOMPARE(kept, all.left(kept.size()));
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no leftovers
+    }
+
+    // ------------------------------------------------------------------ outputs
+
+    // No output lands on a file the program holds, whatever the spelling of its name (a link, a
+    // ".."): a trajectory, a table or a picture on the open configuration, its commentary or the
+    // start file; a table, a picture or a configuration on the trajectory being recorded. The
+    // refusal names the clash, the file is left as it was, and the recording target is refused
+    // before the interval is asked for.
+    void outputsNeverLandOnTheFilesTheProgramHolds_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        const QString open = QStringLiteral("the open configuration");
+        const QString recorded = QStringLiteral("the trajectory being recorded");
+        QTest::newRow("trajectory on the configuration") << "record" << "run.miv" << open;
+        QTest::newRow("trajectory on a link to it") << "record" << "link.miv" << open;
+        QTest::newRow("trajectory on it through ..") << "record" << "sub/../run.miv" << open;
+        QTest::newRow("trajectory on the commentary") << "record" << "run.txt"
+                                                      << "the commentary of the open configuration";
+        QTest::newRow("trajectory on the start file") << "record" << "Start.048" << "the start file";
+        QTest::newRow("picture on the configuration") << "picture" << "run.miv" << open;
+        QTest::newRow("picture on the start file") << "picture" << "Start.048" << "the start file";
+        QTest::newRow("picture on the recording") << "picture" << "rec.xyz" << recorded;
+        QTest::newRow("table on the configuration") << "table" << "link.miv" << open;
+        QTest::newRow("table on the recording") << "table" << "rec-link.xyz" << recorded;
+        QTest::newRow("charts on the recording") << "charts" << "rec.xyz" << recorded;
+        QTest::newRow("charts on the commentary") << "charts" << "run.txt"
+                                                   << "the commentary of the open configuration";
+        QTest::newRow("Save As on the recording") << "save as" << "rec.xyz" << recorded;
+        QTest::newRow("zero velocities on the recording") << "zero" << "rec-link.xyz" << recorded;
+        QTest::newRow("editor OK on the recording") << "editor" << "rec.xyz" << recorded;
+    }
+
+    void outputsNeverLandOnTheFilesTheProgramHolds() {
+        QFETCH(QString, output);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        TMainForm& form = OpenOn(Movers);
+        auto editor = std::make_unique<TEditDlg>(*prompts_, Path("Start.048"));
+        form.AttachDialogs(editor.get(), nullptr);
+        WriteBytes(Path("run.txt"), "the note");
+        QVERIFY(QDir().mkdir(Path("sub")));
+        QVERIFY(QFile::link(Path("run.miv"), Path("link.miv")));
+        QVERIFY(QFile::link(Path("rec.xyz"), Path("rec-link.xyz")));  // made when the recording ends
+        const QStringList held = {"run.miv", "run.txt", "Start.048"};
+        std::map<QString, QByteArray> bytes;
+        for (const QString& name : held) bytes[name] = FileBytes(Path(name));
+        const bool recordingHeld = message.endsWith(QStringLiteral("recorded"));
+        if (recordingHeld) StartRecording(Path("rec.xyz"), 10);
+        TPlotsWindow& plots = OpenPlots();
+        const QString path = Path(target);
+        prompts_->exportAnswers = {path};
+        prompts_->countAnswers = {5};
+        prompts_->saveAnswers = {path};
+        prompts_->modalScript = [&](QDialog& dialog) {
+            auto& editDlg = static_cast<TEditDlg&>(dialog);
+            editDlg.FormPaint();
+            editDlg.OKBtnClick();
+            return int(QDialog::Accepted);
+        };
+        const int countsAskedBefore = prompts_->countsAsked.size();
+
+        if (output == "record") form.RecordTrajectory1->trigger();
+        else if (output == "picture") form.SavePicture1->trigger();
+        else if (output == "table") plots.ExportCsv->click();
+        else if (output == "charts") plots.SavePng->click();
+        else if (output == "save as") form.Saveas1->trigger();
+        else if (output == "zero") form.Null00Click();
+        else if (output == "editor") form.New1->trigger();
+
+        const QString refused = output == "record"                        ? "No trajectory is recorded"
+                                : output == "picture" || output == "charts" ? "The picture was not saved"
+                                : output == "table"                        ? "The table was not exported"
+                                                                           : "The configuration was not saved";
+        QCOMPARE(prompts_->errors, QStringList{QStringLiteral("%1: '%2' is %3").arg(refused, path, message)});
+        for (const QString& name : held) QCOMPARE(FileBytes(Path(name)), bytes[name]);
+        QCOMPARE(prompts_->countsAsked.size(), countsAskedBefore);
+        QCOMPARE(form.FName->text(), Path("run.miv"));
+        if (output == "editor") {
+            // New's OK shows the configuration as a new one all the same, which ends the recording.
+            QVERIFY(!form.Recording());
+            QCOMPARE(FrameSteps(FileBytes(Path("rec.xyz"))), (std::vector<long long>{0}));
+            return;
+        }
+        QCOMPARE(form.Recording(), recordingHeld);
+        if (recordingHeld) {
+            // The recording goes on, and ends as a trajectory under its own name.
+            RunSteps(10);
+            form.RecordTrajectory1->trigger();
+            QCOMPARE(FrameSteps(FileBytes(Path("rec.xyz"))), (std::vector<long long>{0, 10}));
+        }
     }
 
     void observingChangesNoBitOfTheRun() {
