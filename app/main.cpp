@@ -13,12 +13,15 @@
 #include "ui/KinetariumIcon.h"
 #include "ui/MainForm.h"
 #include "ui/Prompts.h"
+#include "ui/TerminationSignals.h"
 
 namespace {
 
 // Exit codes of the program.
 constexpr int ExitOk = 0;
 constexpr int ExitUsage = 2;
+// Ended by signal N: 128 + N, as the shell reports a program killed by it.
+constexpr int ExitSignalBase = 128;
 
 // Read by help2man for the manual page: its headings become the page's sections.
 std::string HelpText() {
@@ -50,8 +53,11 @@ std::string HelpText() {
            "                      the help pages\n"
            "\n"
            "Exit status:\n"
-           "  0  the window was closed\n"
-           "  2  wrong use: an unknown option, an empty file name, or more than one file named\n";
+           "  0    the window was closed\n"
+           "  2    wrong use: an unknown option, an empty file name, or more than one file named\n"
+           "  129  ended by SIGHUP, 130 by SIGINT, 143 by SIGTERM: as closing the window ends it,\n"
+           "       without questions; a recording is finished under its name, unsaved edits are\n"
+           "       let go\n";
 }
 
 const char* const UsageHint = "usage: kinetarium [FILE.miv] (kinetarium --help for details)";
@@ -104,6 +110,14 @@ int main(int argc, char* argv[]) {
     }
 
     QtPrompts prompts;
+    // A termination signal ends the program as closing the window does, with no one left to ask.
+    TerminationSignals terminationSignals;
+    TMainForm* ending = nullptr;
+    QObject::connect(&terminationSignals, &TerminationSignals::Arrived, [&](int signal) {
+        prompts.EndQuestions();
+        CancelOpenDialogs();
+        if (ending) ending->EndBySignal(signal);
+    });
     // The start file lives in the program's own folder of the user's configuration directory.
     const QString startFile =
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Start.048");
@@ -111,6 +125,10 @@ int main(int argc, char* argv[]) {
     TEditDlg editDlg(prompts, startFile, &mainForm);
     TAboutBox aboutBox(&mainForm);
     mainForm.AttachDialogs(&editDlg, &aboutBox);
+    // A signal during start-up (while an error box was open) ends it before the window shows.
+    if (terminationSignals.Received() != 0) return ExitSignalBase + terminationSignals.Received();
+    ending = &mainForm;
     mainForm.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return terminationSignals.Received() != 0 ? ExitSignalBase + terminationSignals.Received() : status;
 }

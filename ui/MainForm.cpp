@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +33,7 @@
 #include "ui/PlotsWindow.h"
 #include "ui/Prompts.h"
 #include "ui/RunGlyphs.h"
+#include "ui/TerminationSignals.h"
 #include "view/Camera.h"
 #include "view/ViewState.h"
 
@@ -533,18 +533,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::EndBySignal(int) {
     if (endingBySignal_) return;
     endingBySignal_ = true;
-    // Every dialog and menu is closed as if cancelled; the handlers that opened them go on as
-    // after a Cancel.
-    for (int open = 0; open < 100; ++open) {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
-        } else if (QWidget* modal = QApplication::activeModalWidget()) {
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-            else modal->close();
-        } else {
-            break;
-        }
-    }
+    CancelOpenDialogs();
     // A run stops after its step, and its end closes the window (see GoClick).
     if (Running() && !Sim.Stopped) {
         SetRunningLook(false);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -24,9 +25,10 @@ QString QtPrompts::AskFileName(QWidget* parent, bool save, const FileType& type)
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(type.suffix);
     dialog.setNameFilter(type.filter);
-    // A folder looked into but left with Cancel is not remembered.
+    // A folder looked into but left with Cancel is not remembered, nor one of another kind: a kind
+    // not yet chosen from starts in the working folder.
     QString& folder = lastFolders_[type.suffix];
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath());
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return {};

@@ -43,6 +43,7 @@
 #include "ui/EditDlg.h"
 #include "ui/MainForm.h"
 #include "ui/PlotsWindow.h"
+#include "ui/TerminationSignals.h"
 #include "view/Camera.h"
 #include "view/Trails.h"
 #include "view/ViewState.h"
@@ -587,6 +588,80 @@ private slots:
         RunSteps(12);
         QVERIFY(form.close());
         QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 5, 10}));
+    }
+
+    // SIGTERM, SIGHUP and SIGINT end the program as closing the window does, with no one to ask: a
+    // step under way finishes, an open dialog is cancelled, the recording is a whole file under its
+    // name with no temporary file left, the start file stays as it was, and an edited note is let go.
+    void aSignalEndsTheProgramAsClosingDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("SIGTERM, stopped") << int(SIGTERM) << "stopped";
+        QTest::newRow("SIGHUP, during a run") << int(SIGHUP) << "running";
+        QTest::newRow("SIGINT, a dialog open during a run") << int(SIGINT) << "dialog";
+        QTest::newRow("SIGTERM, a dialog open") << int(SIGTERM) << "dialog, stopped";
+    }
+
+    void aSignalEndsTheProgramAsClosingDoes() {
+        QFETCH(int, signal);
+        QFETCH(QString, when);
+        TMainForm& form = OpenOn(Movers);
+        TerminationSignals termination;
+        connect(&termination, &TerminationSignals::Arrived, &form, [&form](int number) { form.EndBySignal(number); });
+        form.Comment->insertPlainText(QStringLiteral("an unsaved note"));
+        const QByteArray startFile = FileBytes(Path("Start.048"));
+        StartRecording(Path("run.xyz"), 5);
+        // What was asked before the signal (New's offer of the note) does not count.
+        qsizetype askedBefore = -1;
+        const auto raiseSignal = [&] {
+            askedBefore = prompts_->confirmations.size();
+            std::raise(signal);
+        };
+        bool dialogWasOpen = false;
+        prompts_->modalScript = [&](QDialog& dialog) {
+            QTimer::singleShot(0, [&] {
+                dialogWasOpen = dialog.isVisible();
+                raiseSignal();
+            });
+            return dialog.exec();
+        };
+
+        if (when == "stopped" || when == "dialog, stopped") {
+            RunSteps(12);
+            if (when == "stopped") raiseSignal();
+            else form.New1->trigger();
+            QTRY_VERIFY(!form.isVisible());
+        } else {
+            QTimer atStep;
+            atStep.setInterval(0);
+            connect(&atStep, &QTimer::timeout, &atStep, [&] {
+                if (Sim.StepCount < 12) return;
+                atStep.stop();
+                if (when == "running") raiseSignal();
+                else form.New1->trigger();
+            });
+            atStep.start();
+            form.Go->click();  // returns once the run has stopped
+            QTRY_VERIFY(!form.isVisible());
+        }
+
+        QCOMPARE(termination.Received(), signal);
+        QVERIFY(Sim.Stopped);
+        QVERIFY(!form.Running());
+        // The step under way when the signal came is finished.
+        QVERIFY2(Sim.StepCount == 12 || Sim.StepCount == 13, qPrintable(QString::number(Sim.StepCount)));
+        if (when.startsWith("dialog")) {
+            QVERIFY(dialogWasOpen);
+            QVERIFY(!editDlg_->isVisible());
+            QCOMPARE(editDlg_->result(), int(QDialog::Rejected));
+        }
+        QVERIFY(!form.Recording());
+        QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 5, 10}));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"Start.048", "run.miv", "run.xyz"}));
+        QCOMPARE(FileBytes(Path("Start.048")), startFile);
+        QCOMPARE(prompts_->confirmations.size(), askedBefore);
+        QVERIFY(prompts_->errors.isEmpty());
     }
 
     void aRecordingThatCannotStartSaysWhyAndStaysOff_data() {
