@@ -80,9 +80,10 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-// During a run, Esc anywhere in the main window presses Stop at the first press. It is taken before
-// the control that has the focus sees it: a menu bar left in keyboard mode by a menu closed with
-// Esc would otherwise swallow it. Open menus are windows of their own and keep their Esc.
+// During a run, Esc anywhere in the main window or the plots window presses Stop at the first
+// press. It is taken before the control that has the focus sees it: a menu bar left in keyboard
+// mode by a menu closed with Esc would otherwise swallow it. Open menus are windows of their own
+// and keep their Esc.
 class EscapePressesStop : public QObject {
 public:
     explicit EscapePressesStop(TMainForm& form) : QObject(&form), form_(form) {}
@@ -93,7 +94,9 @@ protected:
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
         const auto* widget = qobject_cast<const QWidget*>(watched);
-        if (!widget || widget->window() != &form_) return false;
+        if (!widget) return false;
+        const QWidget* window = widget->window();
+        if (window != &form_ && (!form_.Plots() || window != form_.Plots())) return false;
         if (!form_.Go->property("cancel").toBool() || !form_.Go->isEnabled()) return false;
         form_.Go->click();
         return true;

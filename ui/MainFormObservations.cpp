@@ -5,6 +5,7 @@
 #include "persistence/OutputTargets.h"
 #include "persistence/Trajectory.h"
 #include "ui/PathText.h"
+#include "ui/Placement.h"
 #include "ui/PlotsWindow.h"
 #include "ui/PngFile.h"
 #include "ui/Prompts.h"
@@ -96,6 +97,11 @@ void TMainForm::Plots1Click() {
     if (!plots_) {
         plots_ = new TPlotsWindow(prompts_, this);
         plots_->SetOutputGuard(this);
+        // The run's own keys work from the plots window too: Save Picture, Trails, Record
+        // Trajectory, Plots and Exit (Esc stops a run there as well, see EscapePressesStop).
+        plots_->addActions({SavePicture1, Trails1, RecordTrajectory1, Plots1, Exit1});
+        // It opens beside the main window, not over it.
+        ShowBeside(*plots_, *this);
     }
     plots_->show();
     plots_->raise();

@@ -24,6 +24,8 @@ public:
     // A curve shows the lowest and highest of its kept rows in each of this many stretches of the
     // steps, each two or three pixels of a chart.
     static constexpr int DisplayColumns = 200;
+    // The size of the tick labels of the axes, in pixels; titles are a pixel larger.
+    static constexpr int LabelPixels = 10;
 
     TPlotsWindow(Prompts& prompts, QWidget* parent);
 

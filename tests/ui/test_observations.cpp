@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChart>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QValueAxis>
@@ -42,6 +45,7 @@
 #include "tests/ExactBits.h"
 #include "ui/EditDlg.h"
 #include "ui/MainForm.h"
+#include "ui/Placement.h"
 #include "ui/PlotsWindow.h"
 #include "ui/TerminationSignals.h"
 #include "view/Camera.h"
@@ -449,6 +453,128 @@ private slots:
         plots.ExportCsv->click();
         QCOMPARE(prompts_->errors.size(), 1);
         QVERIFY(!QFile::exists(Path("missing/rows.csv")));
+    }
+
+    // While the plots window is the active one, the run's keys work there: Ctrl+T turns the trails,
+    // F12 saves the picture, Ctrl+R records, F9 is Plots, Esc stops a run and Alt+X ends.
+    void thePlotsWindowTakesTheRunsKeys() {
+        TMainForm& form = OpenOn(Movers);
+        TPlotsWindow& plots = OpenPlots();
+        plots.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&plots));
+
+        QTest::keyClick(&plots, Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(form.Trails1->isChecked());
+        prompts_->exportAnswers = {Path("view.png")};
+        QTest::keyClick(&plots, Qt::Key_F12);
+        QVERIFY(QFile::exists(Path("view.png")));
+        prompts_->exportAnswers = {Path("keys.xyz")};
+        prompts_->countAnswers = {5};
+        QTest::keyClick(&plots, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(form.Recording());
+        QSignalSpy plotsCommand(form.Plots1, &QAction::triggered);
+        QTest::keyClick(&plots, Qt::Key_F9);
+        QCOMPARE(plotsCommand.count(), 1);
+        QVERIFY(plots.isVisible());
+
+        QTimer atStep;
+        atStep.setInterval(0);
+        connect(&atStep, &QTimer::timeout, &atStep, [&] {
+            if (Sim.StepCount < 5 || Sim.Stopped) return;
+            atStep.stop();
+            QTest::keyClick(&plots, Qt::Key_Escape);
+        });
+        atStep.start();
+        form.Go->click();
+        QVERIFY(Sim.Stopped);
+        QCOMPARE(Sim.StepCount, 5);
+
+        QTest::keyClick(&plots, Qt::Key_X, Qt::AltModifier);
+        QVERIFY(!form.isVisible());
+        QVERIFY(!plots.isVisible());
+        QCOMPARE(FrameSteps(FileBytes(Path("keys.xyz"))), (std::vector<long long>{0, 5}));
+    }
+
+    // The plots window opens beside the main window: on a side with room for it, narrowed to the
+    // room of a side down to its minimum width, or with the main window moved to the left edge to
+    // make room; only a screen too narrow for both makes them overlap.
+    void plotsOpenBesideTheMainWindow_data() {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("plots");
+        QTest::addColumn<QPoint>("mainMovedTo");  // (-1, -1) when it stays
+        const QPoint stays(-1, -1);
+        const QRect screen(0, 0, 1280, 1000);
+        QTest::newRow("room on the right") << QRect(100, 50, 604, 431) << screen << QRect(712, 50, 560, 680) << stays;
+        QTest::newRow("room on the left") << QRect(600, 50, 604, 431) << screen << QRect(32, 50, 560, 680) << stays;
+        QTest::newRow("narrowed to the room") << QRect(200, 50, 604, 431) << screen << QRect(812, 50, 468, 680)
+                                              << stays;
+        QTest::newRow("main window moved") << QRect(338, 284, 604, 431) << screen << QRect(612, 284, 560, 680)
+                                           << QPoint(0, 284);
+        QTest::newRow("screen too narrow") << QRect(98, 84, 604, 431) << QRect(0, 0, 800, 700)
+                                           << QRect(240, 20, 560, 680) << stays;
+        QTest::newRow("low main window") << QRect(100, 500, 604, 431) << screen << QRect(712, 320, 560, 680) << stays;
+        QTest::newRow("screen offset") << QRect(1400, 40, 604, 431) << QRect(1280, 20, 1280, 1000)
+                                       << QRect(2012, 40, 548, 680) << stays;
+    }
+
+    void plotsOpenBesideTheMainWindow() {
+        QFETCH(QRect, main);
+        QFETCH(QRect, available);
+        QFETCH(QRect, plots);
+        QFETCH(QPoint, mainMovedTo);
+        const SideBySide placed = PlaceBeside(main, QSize(560, 680), QSize(400, 620), available);
+        QCOMPARE(placed.frame, plots);
+        QCOMPARE(placed.besideMoves, mainMovedTo != QPoint(-1, -1));
+        if (placed.besideMoves) QCOMPARE(placed.besideMovedTo, mainMovedTo);
+        // Side by side wherever the screen is wide enough for both.
+        const QRect mainAfter = placed.besideMoves ? QRect(placed.besideMovedTo, main.size()) : main;
+        QCOMPARE(mainAfter.intersects(placed.frame), available.width() < main.width() + 8 + 400);
+        QVERIFY(available.contains(placed.frame));
+    }
+
+    // The window itself is placed so, from its own size and minimum size.
+    void thePlotsWindowIsPlacedBesideTheMainWindow() {
+        TMainForm& form = OpenOn(Movers);
+        const QRect mainBefore = form.frameGeometry();
+        TPlotsWindow& plots = OpenPlots();
+        const SideBySide expected =
+            PlaceBeside(mainBefore, QSize(560, 680), plots.minimumSize(), form.screen()->availableGeometry());
+        // The frame of a window not shown yet is a guess (the main window's): a few pixels either way.
+        const QPoint off = plots.frameGeometry().topLeft() - expected.frame.topLeft();
+        QVERIFY2(std::abs(off.x()) <= 8 && std::abs(off.y()) <= 8, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        QCOMPARE(form.frameGeometry().topLeft(), expected.besideMoves ? expected.besideMovedTo : mainBefore.topLeft());
+    }
+
+    // Down to the window's smallest size, the tick labels of every axis have room: the values
+    // on the left a line apart at least, the steps below their width apart.
+    void axisLabelsStayReadableAtTheSmallestSize() {
+        OpenOn(PassingPair, 0.0001L);
+        TPlotsWindow& plots = OpenPlots();
+        RunSteps(12000);
+        plots.resize(plots.minimumSize());
+        QCoreApplication::processEvents();
+        QVERIFY(plots.minimumSize().width() >= 300 && plots.minimumSize().height() >= 400);
+        QCOMPARE(plots.size(), plots.minimumSize());
+        for (const Curve curve : AllCurves) {
+            const QChart& chart = *plots.Series(curve)->chart();
+            const QRectF area = chart.plotArea();
+            for (QValueAxis* axis : {plots.ValueAxis(curve), plots.StepAxis(curve)}) {
+                const QFontMetrics metrics(axis->labelsFont());
+                QVERIFY(metrics.height() >= 10);  // a size that can be read
+                const int ticks = int(std::lround((axis->max() - axis->min()) / axis->tickInterval())) + 1;
+                QVERIFY(ticks >= 2);
+                const bool vertical = axis == plots.ValueAxis(curve);
+                const double spacing = (vertical ? area.height() : area.width()) / (ticks - 1);
+                int needed = metrics.height();
+                if (!vertical) {
+                    const QString widest = QString::number(std::max(std::abs(axis->min()), std::abs(axis->max())), 'f', 0);
+                    needed = metrics.horizontalAdvance(widest) + metrics.averageCharWidth();
+                }
+                QVERIFY2(spacing >= needed, qPrintable(QStringLiteral("%1: %2 px between labels that need %3")
+                                                           .arg(chart.title()).arg(spacing).arg(needed)));
+            }
+        }
     }
 
     void plotsCloseWithTheMainWindow() {
