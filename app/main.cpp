@@ -36,6 +36,8 @@ std::string HelpText() {
                "or shows the spiral image when there is none. With FILE.miv it starts with that\n"
                "configuration as if the start file named it; the start file itself is left as it\n"
                "is until a file command (Open, or a save under a new name) records another one.\n"
+               "A FILE.miv that is missing, a folder or too short is said in an error box, and the\n"
+               "program starts with the easy square.\n"
                "\n"
                "Options:\n"
                "  -h, --help     print this help and exit\n"

@@ -260,8 +260,10 @@ void TMainForm::GenerateFigure1Click() {
     ShowNewConfiguration();
 }
 
-// The English help has never existed; F1 stays silent.
-void TMainForm::Help1Click() {}
+void TMainForm::Help1Click() {
+    HelpFileName = "Tvelmoen.hlp";
+    ShowHelpContents(this, HelpFileName);
+}
 
 void TMainForm::RusHelpClick() {
     HelpFileName = "Tvelmoru.hlp";

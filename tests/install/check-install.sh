@@ -44,12 +44,12 @@ wrong_use --bogus
 wrong_use a.miv b.miv
 wrong_use ""
 
-# The help window of the installed program finds both pages: the checker runs from the installed
+# The help window of the installed program finds the three pages: the checker runs from the installed
 # bin folder, with data and configuration folders of its own.
 cp "$helpCheck" "$tree/bin/"
 if ! out=$(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/data" \
            XDG_DATA_DIRS="$work/data" QT_QPA_PLATFORM=offscreen "$tree/bin/$(basename "$helpCheck")" 2>&1); then
-  fail "the installed help window did not show both pages: $out"
+  fail "the installed help window did not show the three pages: $out"
 fi
 rm "$tree/bin/$(basename "$helpCheck")"
 
