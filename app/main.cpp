@@ -57,9 +57,11 @@ std::string HelpText() {
            "Exit status:\n"
            "  0    the window was closed\n"
            "  2    wrong use: an unknown option, an empty file name, or more than one file named\n"
-           "  129  ended by SIGHUP, 130 by SIGINT, 143 by SIGTERM: as closing the window ends it,\n"
-           "       without questions; a recording is finished under its name, unsaved edits are\n"
-           "       let go\n";
+           "  129  ended by SIGHUP (a logout, its terminal closed)\n"
+           "  130  ended by SIGINT (Ctrl+C in its terminal)\n"
+           "  143  ended by SIGTERM (a shutdown, kill); after each of these signals the program\n"
+           "       ends as closing the window does, without questions: a recording is finished\n"
+           "       under its name, unsaved edits and commentary are let go\n";
 }
 
 const char* const UsageHint = "usage: kinetarium [FILE.miv] (kinetarium --help for details)";
