@@ -477,15 +477,17 @@ private slots:
         QCOMPARE(plotsCommand.count(), 1);
         QVERIFY(plots.isVisible());
 
+        // Esc at step 5; a run that Esc did not stop is stopped at step 1000 and fails the test.
         QTimer atStep;
         atStep.setInterval(0);
         connect(&atStep, &QTimer::timeout, &atStep, [&] {
-            if (Sim.StepCount < 5 || Sim.Stopped) return;
-            atStep.stop();
-            QTest::keyClick(&plots, Qt::Key_Escape);
+            if (Sim.Stopped) return;
+            if (Sim.StepCount >= 1000) form.Go->click();
+            else if (Sim.StepCount == 5) QTest::keyClick(&plots, Qt::Key_Escape);
         });
         atStep.start();
         form.Go->click();
+        atStep.stop();
         QVERIFY(Sim.Stopped);
         QCOMPARE(Sim.StepCount, 5);
 
@@ -749,6 +751,9 @@ private slots:
                 dialogWasOpen = dialog.isVisible();
                 raiseSignal();
             });
+            // A dialog that the signal did not cancel is closed after a while, so that the test fails
+            // rather than waits.
+            QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(QDialog::Accepted); });
             return dialog.exec();
         };
 
@@ -758,16 +763,23 @@ private slots:
             else form.New1->trigger();
             QTRY_VERIFY(!form.isVisible());
         } else {
+            // The signal at step 12; a run that it did not stop is stopped at step 1000.
+            bool signalled = false;
             QTimer atStep;
             atStep.setInterval(0);
             connect(&atStep, &QTimer::timeout, &atStep, [&] {
-                if (Sim.StepCount < 12) return;
-                atStep.stop();
-                if (when == "running") raiseSignal();
-                else form.New1->trigger();
+                if (Sim.Stopped || Sim.StepCount < 12) return;
+                if (Sim.StepCount >= 1000) {
+                    form.Go->click();
+                } else if (!signalled) {
+                    signalled = true;
+                    if (when == "running") raiseSignal();
+                    else form.New1->trigger();
+                }
             });
             atStep.start();
             form.Go->click();  // returns once the run has stopped
+            atStep.stop();
             QTRY_VERIFY(!form.isVisible());
         }
 
