@@ -203,16 +203,8 @@ bool TEditDlg::SlotTyped() const {
 
 bool TEditDlg::RecordTypedSlotFirst() {
     if (!SlotTyped()) return true;
-    const QString question = QStringLiteral("Record the values of slot %1 first?").arg(SlotShown());
-    switch (prompts_.AskYesNoCancel(this, "Confirm", question)) {
-    case Prompts::Answer::Cancel:
-        return false;
-    case Prompts::Answer::No:
-        return true;
-    case Prompts::Answer::Yes:
-        break;
-    }
-    return SubmitClick();
+    return GoOnAfterAsking(prompts_, this, QStringLiteral("Record the values of slot %1 first?").arg(SlotShown()),
+                           [this] { return SubmitClick(); });
 }
 
 bool TEditDlg::SubmitClick() {

@@ -144,17 +144,11 @@ bool TMainForm::AskToSaveCommentary() {
 
 bool TMainForm::OfferToSaveCommentary() {
     if (!CommentaryUnsaved()) return true;
-    switch (prompts_.AskYesNoCancel(this, "Confirm", "The text was changed. Save now?")) {
-    case Prompts::Answer::Cancel:
-        return false;
-    case Prompts::Answer::No:
+    return GoOnAfterAsking(prompts_, this, QStringLiteral("The text was changed. Save now?"), [this] {
+        if (!SaveCommentary()) return false;
+        CommentChanged = false;
         return true;
-    case Prompts::Answer::Yes:
-        break;
-    }
-    if (!SaveCommentary()) return false;
-    CommentChanged = false;
-    return true;
+    });
 }
 
 void TMainForm::Save1Click() {

@@ -88,6 +88,18 @@ QString WithFullStop(const QString& message) {
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
 }
 
+bool GoOnAfterAsking(Prompts& prompts, QWidget* parent, const QString& question, const std::function<bool()>& doIt) {
+    switch (prompts.AskYesNoCancel(parent, QStringLiteral("Confirm"), question)) {
+    case Prompts::Answer::Cancel:
+        return false;
+    case Prompts::Answer::No:
+        return true;
+    case Prompts::Answer::Yes:
+        break;
+    }
+    return doIt();
+}
+
 bool Reported(Prompts& prompts, QWidget* parent, const FileStatus& status) {
     if (status.Ok()) return true;
     prompts.Error(parent, QString::fromStdString(status.message));

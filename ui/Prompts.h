@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -74,6 +75,10 @@ private:
 
 // The error box adds a full stop to a message that does not already end in one.
 QString WithFullStop(const QString& message);
+
+// Asks, in a box titled "Confirm", whether to do something first before a command goes on: No
+// goes on, Cancel stops, and Yes goes on when doIt says that it was done.
+bool GoOnAfterAsking(Prompts& prompts, QWidget* parent, const QString& question, const std::function<bool()>& doIt);
 
 // Shows a failed file operation in the error box; true when it went well.
 bool Reported(Prompts& prompts, QWidget* parent, const FileStatus& status);
