@@ -87,9 +87,9 @@ Timeline::Timeline(TimelineLimits limits) : limits_(limits), interval_(std::max<
 
 template <typename Tell>
 void Timeline::TellObservers(Tell tell) const {
-    // An observer may remove itself while it is told.
-    const std::vector<TimelineObserver*> observers = observers_;
-    for (TimelineObserver* observer : observers) tell(*observer);
+    // Told at every step of a run: no copy of the list. An observer must not add or remove
+    // observers while it is told.
+    for (TimelineObserver* observer : observers_) tell(*observer);
 }
 
 void Timeline::AddObserver(TimelineObserver* observer) {
