@@ -81,6 +81,47 @@ StepFault RefusalOf(const TimelineEvent& event) {
     return fault;
 }
 
+std::optional<Divergence> FindDivergence(const std::vector<Checkpoint>& checkpoints,
+                                         const std::vector<TimelineEvent>& events, StepNumber lastStep,
+                                         ThreadedAccelerations* team) {
+    std::size_t e = 0;
+    const auto nextEvent = [&]() -> const TimelineEvent* { return e < events.size() ? &events[e] : nullptr; };
+    SimState sim;
+    sim.SlotCount = MaxSlots;
+    Annihilations pairs;
+    for (std::size_t i = 0; i < checkpoints.size(); ++i) {
+        const Checkpoint& from = checkpoints[i];
+        const StepNumber end = i + 1 < checkpoints.size() ? checkpoints[i + 1].step : lastStep;
+        RestoreCheckpoint(from, sim);
+        while (sim.StepCount < end) {
+            const StepNumber step = sim.StepCount + 1;
+            if (const auto fault = AdvanceOneStep(sim, from.law, step, team, &pairs))
+                return Divergence{step, "the replay refuses the step: " + fault->Message()};
+            sim.StepCount = step;
+            for (int p = 0; p < pairs.count; ++p, ++e) {
+                const TimelineEvent* event = nextEvent();
+                const auto& pair = pairs.pairs[static_cast<std::size_t>(p)];
+                if (event == nullptr || event->step != step || event->kind != TimelineEvent::Kind::Annihilation ||
+                    event->first != pair.first || event->second != pair.second)
+                    return Divergence{step, "the replay annihilates mivons " + std::to_string(pair.first) + " and " +
+                                                std::to_string(pair.second) + ", which the file does not record"};
+            }
+            if (const TimelineEvent* event = nextEvent(); event != nullptr && event->step <= step)
+                return Divergence{event->step, "the file records an event that the replay does not make"};
+        }
+        if (i + 1 < checkpoints.size() && IsDroppable(checkpoints[i + 1].kind) &&
+            !SameState(TakeCheckpoint(sim, from.law, checkpoints[i + 1].kind), checkpoints[i + 1]))
+            return Divergence{end, "the checkpoint differs from the replay"};
+    }
+    const TimelineEvent* event = nextEvent();
+    if (event == nullptr) return std::nullopt;
+    if (event->kind == TimelineEvent::Kind::RefusedStep && event->step == sim.StepCount + 1 && e + 1 == events.size()) {
+        const auto fault = AdvanceOneStep(sim, checkpoints.back().law, event->step, team);
+        if (fault && fault->Message() == RefusalOf(*event).Message()) return std::nullopt;
+    }
+    return Divergence{event->step, "the replay does not refuse the step as the file records"};
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Timeline::Timeline(TimelineLimits limits) : limits_(limits), interval_(std::max<StepNumber>(1, limits.firstInterval)) {}

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/Global.h"
@@ -80,6 +81,20 @@ struct TimelineEvent {
     StepFault::Kind fault = StepFault::Kind::Overflow;  // a refusal's cause
 };
 StepFault RefusalOf(const TimelineEvent& event);
+
+// Where a recorded history and a replay of it part: the first step whose state, annihilations or
+// refusal differ from what was recorded.
+struct Divergence {
+    StepNumber step = 0;
+    std::string what;
+};
+// Replays every stretch from a checkpoint to the next and compares bit for bit: each step's
+// annihilations with the events, the state reached with the next checkpoint (unless that one
+// records a change by hand), and a refused step with the refusal. The checkpoints and events
+// must be in the order a timeline keeps them.
+std::optional<Divergence> FindDivergence(const std::vector<Checkpoint>& checkpoints,
+                                         const std::vector<TimelineEvent>& events, StepNumber lastStep,
+                                         ThreadedAccelerations* team);
 
 class Timeline;
 
