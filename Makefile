@@ -20,7 +20,7 @@ PACKAGE_BUILD_DIR := build-package
 SANITIZE_DIR := build-sanitize
 FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := record number-text key-filter json-import trajectory
+FUZZ_TARGETS := record number-text key-filter json-import trajectory timeline
 PREFIX := /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
