@@ -13,7 +13,9 @@
 #include "core/NumberText.h"
 #include "core/Observables.h"
 #include "core/RunLoop.h"
+#include "core/ObservableHistory.h"
 #include "core/ThreadedAccelerations.h"
+#include "core/Timeline.h"
 #include "figures/FigureGenerator.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
@@ -91,6 +93,61 @@ void MeasureAll(benchmark::State& state) {
     for (auto _ : state) {
         const Observables o = MeasureObservables(sim);
         benchmark::DoNotOptimize(o.minDistance);
+    }
+}
+
+// What going back costs at worst: 256 steps replayed from a checkpoint, the longest a history
+// keeps up to a million steps, under SE, whose pairs are the dearest.
+void Replay256(benchmark::State& state, int threads) {
+    const Checkpoint from = TakeCheckpoint(Start, LawKind::SEGravons, CheckpointKind::Start);
+    ThreadedAccelerations team(threads, 0);
+    SimState sim = Start;
+    for (auto _ : state) {
+        RestoreCheckpoint(from, sim);
+        auto fault = Replay(sim, LawKind::SEGravons, 256, threads > 1 ? &team : nullptr);
+        benchmark::DoNotOptimize(fault);
+        benchmark::DoNotOptimize(sim.X[1]);
+    }
+}
+
+// A run of E steps from the same start, bare or with what the window records after every step:
+// the timeline (its periodic checkpoints included) and the observables into their history.
+constexpr int RunSteps = 2000;
+
+void RunE(benchmark::State& state, bool recorded) {
+    for (auto _ : state) {
+        SimState sim = Start;
+        Timeline timeline;
+        ObservableHistory observables;
+        Annihilations pairs;
+        if (recorded) {
+            timeline.Start(sim, LawKind::EGravons);
+            observables.Add(MeasureRow(sim, 0));
+        }
+        for (StepNumber step = 1; step <= RunSteps; ++step) {
+            auto fault = AdvanceOneStep(sim, LawKind::EGravons, step, nullptr, &pairs);
+            benchmark::DoNotOptimize(fault);
+            sim.StepCount = step;
+            if (!recorded) continue;
+            if (pairs.count > 0) timeline.RecordAnnihilations(step, pairs);
+            timeline.RecordStep(sim);
+            observables.Add(MeasureRow(sim, step));
+        }
+        benchmark::DoNotOptimize(sim.X[1]);
+    }
+    state.counters["steps"] = RunSteps;
+}
+
+// The recording alone, on a state that does not move: the timeline's step and the observables.
+void RecordOnly(benchmark::State& state) {
+    SimState sim = Start;
+    Timeline timeline;
+    ObservableHistory observables;
+    timeline.Start(sim, LawKind::EGravons);
+    for (auto _ : state) {
+        ++sim.StepCount;
+        timeline.RecordStep(sim);
+        observables.Add(MeasureRow(sim, sim.StepCount));
     }
 }
 
@@ -174,6 +231,13 @@ const bool Registered = [] {
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("Observables48", MeasureAll)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Timeline/Replay256/SE/Threads1", Replay256, 1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Timeline/Replay256/SE/Threads2", Replay256, 2)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Timeline/RunE/Bare", RunE, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Timeline/RunE/Recorded", RunE, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Timeline/RecordStepAndObservables", RecordOnly)->Unit(benchmark::kMicrosecond);
     // Without interaction there is nothing to share out: the threaded step is the one-thread step.
     for (const NamedLaw& l : Laws) {
         if (l.law == LawKind::AcceleratZero) continue;
@@ -229,6 +293,20 @@ public:
         if (observables != cpuTime_.end() && stepE != cpuTime_.end() && stepE->second > 0) {
             std::snprintf(line, sizeof line, "Observables48 / Step48 E: %6.2f %% (cpu)\n",
                           100 * observables->second / stepE->second);
+            GetOutputStream() << line;
+        }
+        const auto bare = cpuTime_.find("Timeline/RunE/Bare");
+        const auto recorded = cpuTime_.find("Timeline/RunE/Recorded");
+        if (bare != cpuTime_.end() && recorded != cpuTime_.end() && bare->second > 0) {
+            std::snprintf(line, sizeof line,
+                          "Run E with the timeline and the observables / bare: %6.2f %% more (cpu; budget 4 %%)\n",
+                          100 * (recorded->second - bare->second) / bare->second);
+            GetOutputStream() << line;
+        }
+        const auto recordOnly = cpuTime_.find("Timeline/RecordStepAndObservables");
+        if (recordOnly != cpuTime_.end() && stepE != cpuTime_.end() && stepE->second > 0) {
+            std::snprintf(line, sizeof line, "Timeline step and observables / Step48 E: %6.2f %% (cpu)\n",
+                          100 * recordOnly->second / stepE->second);
             GetOutputStream() << line;
         }
         for (const NamedLaw& l : Laws) {
