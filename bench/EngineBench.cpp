@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <time.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,32 +112,57 @@ void Replay256(benchmark::State& state, int threads) {
     }
 }
 
-// A run of E steps from the same start, bare or with what the window records after every step:
-// the timeline (its periodic checkpoints included) and the observables into their history.
-constexpr int RunSteps = 2000;
+// A run of E steps, bare and with what the window records after every step: the timeline (its
+// periodic checkpoints included) and the observables into their history. The two runs go side by
+// side from the same start, in blocks of steps that alternate, each block timed on this thread's
+// CPU clock, so that a busy machine weighs on both alike; the counter is the recorded run's extra
+// time in per cent of the bare run's.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
 
-void RunE(benchmark::State& state, bool recorded) {
-    for (auto _ : state) {
-        SimState sim = Start;
-        Timeline timeline;
-        ObservableHistory observables;
-        Annihilations pairs;
-        if (recorded) {
-            timeline.Start(sim, LawKind::EGravons);
-            observables.Add(MeasureRow(sim, 0));
-        }
-        for (StepNumber step = 1; step <= RunSteps; ++step) {
-            auto fault = AdvanceOneStep(sim, LawKind::EGravons, step, nullptr, &pairs);
+void RunERecordedAgainstBare(benchmark::State& state) {
+    constexpr int Block = 25;
+    SimState bare = Start, recorded = Start;
+    Timeline timeline;
+    ObservableHistory observables;
+    Annihilations pairs;
+    timeline.Start(recorded, LawKind::EGravons);
+    observables.Add(MeasureRow(recorded, 0));
+    double bareSeconds = 0, recordedSeconds = 0;
+    StepNumber step = 0;
+    const auto bareBlock = [&] {
+        for (int i = 1; i <= Block; ++i) {
+            auto fault = AdvanceOneStep(bare, LawKind::EGravons, step + i, nullptr, &pairs);
             benchmark::DoNotOptimize(fault);
-            sim.StepCount = step;
-            if (!recorded) continue;
-            if (pairs.count > 0) timeline.RecordAnnihilations(step, pairs);
-            timeline.RecordStep(sim);
-            observables.Add(MeasureRow(sim, step));
+            bare.StepCount = step + i;
         }
-        benchmark::DoNotOptimize(sim.X[1]);
+    };
+    const auto recordedBlock = [&] {
+        for (int i = 1; i <= Block; ++i) {
+            auto fault = AdvanceOneStep(recorded, LawKind::EGravons, step + i, nullptr, &pairs);
+            benchmark::DoNotOptimize(fault);
+            recorded.StepCount = step + i;
+            if (pairs.count > 0) timeline.RecordAnnihilations(step + i, pairs);
+            timeline.RecordStep(recorded);
+            observables.Add(MeasureRow(recorded, step + i));
+        }
+    };
+    bool bareFirst = true;
+    for (auto _ : state) {
+        // Each goes first every other time, so that neither gains from what the other left behind.
+        for (const bool bareNow : {bareFirst, !bareFirst}) {
+            const double before = ThreadSeconds();
+            bareNow ? bareBlock() : recordedBlock();
+            (bareNow ? bareSeconds : recordedSeconds) += ThreadSeconds() - before;
+        }
+        bareFirst = !bareFirst;
+        step += Block;
     }
-    state.counters["steps"] = RunSteps;
+    state.counters["extra%"] = bareSeconds > 0 ? 100 * (recordedSeconds - bareSeconds) / bareSeconds : 0;
+    state.counters["steps"] = static_cast<double>(step);
 }
 
 // The recording alone, on a state that does not move: the timeline's step and the observables.
@@ -235,8 +262,9 @@ const bool Registered = [] {
     benchmark::RegisterBenchmark("Timeline/Replay256/SE/Threads2", Replay256, 2)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("Timeline/RunE/Bare", RunE, false)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Timeline/RunE/Recorded", RunE, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Timeline/RunE/RecordedAgainstBare", RunERecordedAgainstBare)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(3);
     benchmark::RegisterBenchmark("Timeline/RecordStepAndObservables", RecordOnly)->Unit(benchmark::kMicrosecond);
     // Without interaction there is nothing to share out: the threaded step is the one-thread step.
     for (const NamedLaw& l : Laws) {
@@ -277,6 +305,7 @@ public:
     void Keep(const Run& run) override {
         cpuTime_[run.run_name.function_name] = run.GetAdjustedCPUTime();
         realTime_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        if (const auto extra = run.counters.find("extra%"); extra != run.counters.end()) runExtra_ = extra->second.value;
     }
     void Finalize() override {
         char line[160];
@@ -295,12 +324,10 @@ public:
                           100 * observables->second / stepE->second);
             GetOutputStream() << line;
         }
-        const auto bare = cpuTime_.find("Timeline/RunE/Bare");
-        const auto recorded = cpuTime_.find("Timeline/RunE/Recorded");
-        if (bare != cpuTime_.end() && recorded != cpuTime_.end() && bare->second > 0) {
+        if (runExtra_) {
             std::snprintf(line, sizeof line,
-                          "Run E with the timeline and the observables / bare: %6.2f %% more (cpu; budget 4 %%)\n",
-                          100 * (recorded->second - bare->second) / bare->second);
+                          "Run E with the timeline and the observables against bare: %+.2f %% (cpu; budget 4 %%)\n",
+                          *runExtra_);
             GetOutputStream() << line;
         }
         const auto recordOnly = cpuTime_.find("Timeline/RecordStepAndObservables");
@@ -346,6 +373,7 @@ public:
 private:
     std::map<std::string, double> cpuTime_;
     std::map<std::string, double> realTime_;
+    std::optional<double> runExtra_;
 };
 
 }  // namespace
