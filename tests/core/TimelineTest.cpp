@@ -396,3 +396,67 @@ TEST(TimelineBranches, ANewHistoryDropsTheBranches) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<Checkpoint> CopiesOf(const Timeline& timeline) {
+    std::vector<Checkpoint> copies;
+    for (const CheckpointPtr& c : timeline.Checkpoints()) copies.push_back(*c);
+    return copies;
+}
+
+// A replay of a history with changes by hand finds nothing to differ; a changed periodic
+// checkpoint, an annihilation that did not happen and a refusal that would not are each found at
+// their step.
+TEST(TimelineVerification, FindsTheFirstStepThatDiffers) {
+    std::mt19937_64 rng(2100);
+    SimState sim = RandomState(rng, 0.9, 8.0L, 0.002L);
+    sim.AnnOn = 1;
+    sim.AnnDistance = 0.75L;
+    PlaceMivon(sim, 10, sim.A[9], sim.B[9], sim.X[9] + 1.0L, sim.Y[9], sim.Z[9] - 0.125L, sim.V[9] - 10, sim.U[9],
+               sim.W[9]);
+    sim.Gravon[9] = 1;
+    Timeline timeline(TimelineLimits{std::size_t{64} << 20, 16});
+    timeline.Start(sim, LawKind::EGravons);
+    RecordingHooks hooks(timeline, LawKind::EGravons, 100);
+    hooks.changes[40] = [](SimState& s, LawKind& l) {
+        l = LawKind::SPGravons;
+        s.V[3] = 0;  // an edit that leaves the working copy as it was
+    };
+    hooks.changes[64] = [](SimState& s, LawKind&) { s.Dt = 0.001L; };
+    RecordRun(timeline, sim, hooks, 2);
+    ThreadedAccelerations team(2, 0);
+    const std::vector<Checkpoint> checkpoints = CopiesOf(timeline);
+    const std::vector<TimelineEvent> events = timeline.Events();
+    ASSERT_FALSE(events.empty());
+    ASSERT_GT(events.front().step, 1);
+    EXPECT_FALSE(FindDivergence(checkpoints, events, timeline.LastStep(), &team));
+
+    std::vector<Checkpoint> changed = checkpoints;
+    const auto periodic = std::find_if(changed.begin() + 1, changed.end(), [](const Checkpoint& c) {
+        return c.kind == CheckpointKind::Periodic && c.step > 64;
+    });
+    ASSERT_NE(periodic, changed.end());
+    periodic->XNew[5] = periodic->XNew[5] * 2;
+    auto divergence = FindDivergence(changed, events, timeline.LastStep(), &team);
+    ASSERT_TRUE(divergence);
+    EXPECT_EQ(divergence->step, periodic->step) << divergence->what;
+
+    std::vector<TimelineEvent> moved = events;
+    moved.front().step -= 1;
+    divergence = FindDivergence(checkpoints, moved, timeline.LastStep(), nullptr);
+    ASSERT_TRUE(divergence);
+    EXPECT_EQ(divergence->step, events.front().step - 1) << divergence->what;
+
+    std::vector<TimelineEvent> refused = events;
+    TimelineEvent refusal;
+    refusal.kind = TimelineEvent::Kind::RefusedStep;
+    refusal.step = timeline.LastStep() + 1;
+    refusal.first = 1;
+    refused.push_back(refusal);
+    divergence = FindDivergence(checkpoints, refused, timeline.LastStep(), nullptr);
+    ASSERT_TRUE(divergence);
+    EXPECT_EQ(divergence->step, timeline.LastStep() + 1);
+}
+
+}  // namespace
