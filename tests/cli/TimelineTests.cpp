@@ -12,6 +12,7 @@
 
 #include "CliHarness.h"
 #include "LibraryRun.h"
+#include "tests/BitwiseCrc32.h"
 
 using namespace clitest;
 
@@ -43,16 +44,6 @@ std::vector<std::string> ArchivedRun(const TempFolder& f, const std::string& law
 
 Outcome At(const TempFolder& f, StepNumber step, const std::string& archive = "run.mivt") {
     return RunCli({"at", f.Path(archive).string(), "--step", std::to_string(step), "-o", f.Path("at.miv").string()}, f);
-}
-
-// The CRC-32 of zip and PNG, the test's own.
-std::uint32_t Crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<std::uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 // The offsets of the records of a timeline file, as the README lays them out.
@@ -165,7 +156,7 @@ TEST(Archive, VerifyAndAtTellDamageFromADifferenceAndFromATornTail) {
     // The same bit changed with its CRC made good: a well-formed file whose step 200 differs.
     std::string changed = flipped;
     const std::size_t crcAt = second->offset + 5 + 8242;
-    const std::uint32_t crc = Crc32(changed.substr(second->offset, 5 + 8242));
+    const std::uint32_t crc = BitwiseCrc32(changed.substr(second->offset, 5 + 8242));
     std::memcpy(changed.data() + crcAt, &crc, 4);
     WriteFile(f.Path("changed.mivt"), changed);
     const Outcome differs = RunCli({"verify", f.Path("changed.mivt").string()}, f);

@@ -140,6 +140,14 @@ INSTANTIATE_TEST_SUITE_P(LawsAndThreads, StateAtEqualsTheRun,
                                     "threads";
                          });
 
+// Records plain steps of a state that does not change, up to `last`: the policy without physics.
+void RecordStepsTo(Timeline& timeline, SimState& sim, StepNumber last) {
+    while (sim.StepCount < last) {
+        ++sim.StepCount;
+        timeline.RecordStep(sim);
+    }
+}
+
 // Counts what the timeline tells its observers.
 class CountingObserver : public TimelineObserver {
 public:
@@ -222,19 +230,9 @@ TEST(TimelinePolicy, AThinningDropsEveryOtherPeriodicCheckpoint) {
     CountingObserver observer;
     timeline.AddObserver(&observer);
     timeline.Start(sim, LawKind::AcceleratZero);
-    for (StepNumber step = 1; step <= 32; ++step) {
-        sim.StepCount = step;
-        timeline.RecordStep(sim);
-    }
+    RecordStepsTo(timeline, sim, 35);
     ASSERT_EQ(observer.thinned, 0);
-    sim.StepCount = 33;
-    timeline.RecordStep(sim);
-    sim.StepCount = 34;
-    timeline.RecordStep(sim);
-    sim.StepCount = 35;
-    timeline.RecordStep(sim);
-    sim.StepCount = 36;
-    timeline.RecordStep(sim);
+    RecordStepsTo(timeline, sim, 36);
     ASSERT_EQ(observer.thinned, 1);
     std::vector<StepNumber> steps;
     for (const CheckpointPtr& c : timeline.Checkpoints()) steps.push_back(c->step);
@@ -355,12 +353,7 @@ TEST(TimelineBranches, AFullBudgetDropsTheOldestBranchFirst) {
     CountingObserver observer;
     timeline.AddObserver(&observer);
     timeline.Start(sim, LawKind::AcceleratZero);
-    const auto stepTo = [&](StepNumber last) {
-        while (sim.StepCount < last) {
-            ++sim.StepCount;
-            timeline.RecordStep(sim);
-        }
-    };
+    const auto stepTo = [&](StepNumber last) { RecordStepsTo(timeline, sim, last); };
     stepTo(12);
     const BranchId older = *timeline.DiscardAfter(6);
     sim.StepCount = 6;
@@ -385,7 +378,7 @@ TEST(TimelineBranches, ANewHistoryDropsTheBranches) {
     CountingObserver observer;
     timeline.AddObserver(&observer);
     timeline.Start(sim, LawKind::AcceleratZero);
-    for (sim.StepCount = 1; sim.StepCount <= 5; ++sim.StepCount) timeline.RecordStep(sim);
+    RecordStepsTo(timeline, sim, 5);
     const BranchId branch = *timeline.DiscardAfter(2);
     sim.StepCount = 0;
     timeline.Start(sim, LawKind::EGravons);

@@ -9,19 +9,10 @@
 #include "core/RunLoop.h"
 #include "core/Timeline.h"
 #include "persistence/TimelineFile.h"
+#include "tests/BitwiseCrc32.h"
 #include "tests/core/EngineTestSupport.h"
 
 namespace {
-
-// The CRC-32 of zip and PNG, bit by bit: the test's own, not the library's.
-std::uint32_t BitwiseCrc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<std::uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 std::uint64_t LittleAt(const std::string& bytes, std::size_t at, std::size_t size) {
     std::uint64_t value = 0;
