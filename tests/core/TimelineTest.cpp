@@ -167,6 +167,20 @@ public:
     std::vector<BranchId> dropped;
 };
 
+// A state at rest recorded into a timeline with room for a given number of checkpoints and a first
+// interval of 4, observed.
+struct SmallTimeline {
+    explicit SmallTimeline(std::size_t checkpoints) : timeline(TimelineLimits{checkpoints * Timeline::CheckpointCost(), 4}) {
+        timeline.AddObserver(&observer);
+        timeline.Start(sim, LawKind::AcceleratZero);
+    }
+    void StepTo(StepNumber last) { RecordStepsTo(timeline, sim, last); }
+
+    SimState sim = EmptyState();
+    CountingObserver observer;
+    Timeline timeline;
+};
+
 // The largest distance from a step back to the checkpoint it replays from, over every step of the
 // history.
 StepNumber LongestReplay(const Timeline& timeline) {
@@ -224,16 +238,12 @@ TEST(TimelinePolicy, AMillionStepsStayWithinTheBudgetAndWithin256StepsOfACheckpo
 
 // A thinning keeps every other droppable checkpoint: those on the doubled interval.
 TEST(TimelinePolicy, AThinningDropsEveryOtherPeriodicCheckpoint) {
-    SimState sim = EmptyState();
-    // Room for the start and 8 more checkpoints.
-    Timeline timeline(TimelineLimits{9 * Timeline::CheckpointCost(), 4});
-    CountingObserver observer;
-    timeline.AddObserver(&observer);
-    timeline.Start(sim, LawKind::AcceleratZero);
-    RecordStepsTo(timeline, sim, 35);
-    ASSERT_EQ(observer.thinned, 0);
-    RecordStepsTo(timeline, sim, 36);
-    ASSERT_EQ(observer.thinned, 1);
+    SmallTimeline small(9);  // the start and 8 more
+    const Timeline& timeline = small.timeline;
+    small.StepTo(35);
+    ASSERT_EQ(small.observer.thinned, 0);
+    small.StepTo(36);
+    ASSERT_EQ(small.observer.thinned, 1);
     std::vector<StepNumber> steps;
     for (const CheckpointPtr& c : timeline.Checkpoints()) steps.push_back(c->step);
     EXPECT_EQ(steps, (std::vector<StepNumber>{0, 8, 16, 24, 32}));
@@ -348,12 +358,11 @@ TEST(TimelineBranches, ADiscardedBranchComesBackExactly) {
 
 // Discarded branches count against the budget and go first, oldest first, when it is full.
 TEST(TimelineBranches, AFullBudgetDropsTheOldestBranchFirst) {
-    SimState sim = EmptyState();
-    Timeline timeline(TimelineLimits{12 * Timeline::CheckpointCost(), 4});
-    CountingObserver observer;
-    timeline.AddObserver(&observer);
-    timeline.Start(sim, LawKind::AcceleratZero);
-    const auto stepTo = [&](StepNumber last) { RecordStepsTo(timeline, sim, last); };
+    SmallTimeline small(12);
+    Timeline& timeline = small.timeline;
+    SimState& sim = small.sim;
+    const CountingObserver& observer = small.observer;
+    const auto stepTo = [&](StepNumber last) { small.StepTo(last); };
     stepTo(12);
     const BranchId older = *timeline.DiscardAfter(6);
     sim.StepCount = 6;
@@ -373,16 +382,13 @@ TEST(TimelineBranches, AFullBudgetDropsTheOldestBranchFirst) {
 
 // Starting a new history forgets the old one and its branches.
 TEST(TimelineBranches, ANewHistoryDropsTheBranches) {
-    SimState sim = EmptyState();
-    Timeline timeline;
-    CountingObserver observer;
-    timeline.AddObserver(&observer);
-    timeline.Start(sim, LawKind::AcceleratZero);
-    RecordStepsTo(timeline, sim, 5);
+    SmallTimeline small(100);
+    Timeline& timeline = small.timeline;
+    small.StepTo(5);
     const BranchId branch = *timeline.DiscardAfter(2);
-    sim.StepCount = 0;
-    timeline.Start(sim, LawKind::EGravons);
-    EXPECT_EQ(observer.dropped, std::vector<BranchId>{branch});
+    small.sim.StepCount = 0;
+    timeline.Start(small.sim, LawKind::EGravons);
+    EXPECT_EQ(small.observer.dropped, std::vector<BranchId>{branch});
     EXPECT_FALSE(timeline.SwapBranch(branch));
     EXPECT_EQ(timeline.LastStep(), 0);
     EXPECT_EQ(timeline.Checkpoints().size(), 1u);
