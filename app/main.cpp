@@ -13,12 +13,15 @@
 #include "ui/KinetariumIcon.h"
 #include "ui/MainForm.h"
 #include "ui/Prompts.h"
+#include "ui/TerminationSignals.h"
 
 namespace {
 
 // Exit codes of the program.
 constexpr int ExitOk = 0;
 constexpr int ExitUsage = 2;
+// Ended by signal N: 128 + N, as the shell reports a program killed by it.
+constexpr int ExitSignalBase = 128;
 
 // Read by help2man for the manual page: its headings become the page's sections.
 std::string HelpText() {
@@ -33,6 +36,8 @@ std::string HelpText() {
                "or shows the spiral image when there is none. With FILE.miv it starts with that\n"
                "configuration as if the start file named it; the start file itself is left as it\n"
                "is until a file command (Open, or a save under a new name) records another one.\n"
+               "A FILE.miv that is missing, a folder or too short is said in an error box, and the\n"
+               "program starts with the easy square.\n"
                "\n"
                "Options:\n"
                "  -h, --help     print this help and exit\n"
@@ -50,8 +55,13 @@ std::string HelpText() {
            "                      the help pages\n"
            "\n"
            "Exit status:\n"
-           "  0  the window was closed\n"
-           "  2  wrong use: an unknown option, an empty file name, or more than one file named\n";
+           "  0    the window was closed\n"
+           "  2    wrong use: an unknown option, an empty file name, or more than one file named\n"
+           "  129  ended by SIGHUP (a logout, its terminal closed)\n"
+           "  130  ended by SIGINT (Ctrl+C in its terminal)\n"
+           "  143  ended by SIGTERM (a shutdown, kill); after each of these signals the program\n"
+           "       ends as closing the window does, without questions: a recording is finished\n"
+           "       under its name, unsaved edits and commentary are let go\n";
 }
 
 const char* const UsageHint = "usage: kinetarium [FILE.miv] (kinetarium --help for details)";
@@ -104,6 +114,14 @@ int main(int argc, char* argv[]) {
     }
 
     QtPrompts prompts;
+    // A termination signal ends the program as closing the window does, with no one left to ask.
+    TerminationSignals terminationSignals;
+    TMainForm* ending = nullptr;
+    QObject::connect(&terminationSignals, &TerminationSignals::Arrived, [&](int signal) {
+        prompts.EndQuestions();
+        CancelOpenDialogs();
+        if (ending) ending->EndBySignal(signal);
+    });
     // The start file lives in the program's own folder of the user's configuration directory.
     const QString startFile =
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Start.048");
@@ -111,6 +129,10 @@ int main(int argc, char* argv[]) {
     TEditDlg editDlg(prompts, startFile, &mainForm);
     TAboutBox aboutBox(&mainForm);
     mainForm.AttachDialogs(&editDlg, &aboutBox);
+    // A signal during start-up (while an error box was open) ends it before the window shows.
+    if (terminationSignals.Received() != 0) return ExitSignalBase + terminationSignals.Received();
+    ending = &mainForm;
     mainForm.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return terminationSignals.Received() != 0 ? ExitSignalBase + terminationSignals.Received() : status;
 }

@@ -131,6 +131,14 @@ bool IsSameFile(const OutputTarget& target, const std::string& path) {
            info.st_ino == target.inode;
 }
 
+bool SameFile(const std::string& first, const std::string& second) {
+    std::string a, b;
+    if (ResolvePath(first, a) == 0 && ResolvePath(second, b) == 0 && a == b) return true;
+    struct stat one {}, other {};
+    return stat(first.c_str(), &one) == 0 && stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
 std::string TemporaryNamePattern(const std::string& resolvedTarget) {
     std::string stem = NameOf(resolvedTarget);
     if (stem.size() > MaxTemporaryStem) stem.resize(MaxTemporaryStem);

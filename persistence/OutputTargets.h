@@ -35,6 +35,10 @@ FileStatus CheckOutputTarget(const std::string& path, bool streamsAllowed, Outpu
 // Whether the target is the file at path: the same resolved name, or the same file by another name.
 bool IsSameFile(const OutputTarget& target, const std::string& path);
 
+// Whether two paths name one file: the same name once links and ".." are resolved, or the same
+// existing file by two names (a hard link).
+bool SameFile(const std::string& first, const std::string& second);
+
 // The temporary file beside a target while it is written: a hidden name that begins with the
 // target's name and says what it is, ".run.xyz.partial-XXXXXX", for mkstemp.
 std::string TemporaryNamePattern(const std::string& resolvedTarget);

@@ -44,12 +44,12 @@ wrong_use --bogus
 wrong_use a.miv b.miv
 wrong_use ""
 
-# The help window of the installed program finds both pages: the checker runs from the installed
+# The help window of the installed program finds the three pages: the checker runs from the installed
 # bin folder, with data and configuration folders of its own.
 cp "$helpCheck" "$tree/bin/"
 if ! out=$(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/data" \
            XDG_DATA_DIRS="$work/data" QT_QPA_PLATFORM=offscreen "$tree/bin/$(basename "$helpCheck")" 2>&1); then
-  fail "the installed help window did not show both pages: $out"
+  fail "the installed help window did not show the three pages: $out"
 fi
 rm "$tree/bin/$(basename "$helpCheck")"
 
@@ -80,7 +80,7 @@ for command in $commands; do
   done
 done
 # Every exit code, in an EXIT STATUS section.
-[[ $(section_tags kinetarium 'EXIT STATUS' | xargs) == "0 2" ]] ||
+[[ $(section_tags kinetarium 'EXIT STATUS' | xargs) == "0 2 129 130 143" ]] ||
   fail "kinetarium.1 exit codes: $(section_tags kinetarium 'EXIT STATUS' | xargs)"
 [[ $(section_tags kinetarium-cli 'EXIT STATUS' | xargs) == "0 1 2 3 4 129 130 141 143" ]] ||
   fail "kinetarium-cli.1 exit codes: $(section_tags kinetarium-cli 'EXIT STATUS' | xargs)"
