@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "cli/JsonRecord.h"
+#include "cli/Outputs.h"
 #include "core/NumberText.h"
 #include "core/Observables.h"
 #include "core/RunLoop.h"
@@ -26,12 +29,10 @@ volatile std::sig_atomic_t StopSignal = 0;
 
 extern "C" void OnStopSignal(int signalNumber) { StopSignal = signalNumber; }
 
-void Complain(const std::string& message) {
-    std::fprintf(stderr, "kinetarium-cli: %s\n", message.c_str());
-}
+bool StopRequested() { return StopSignal != 0; }
 
 int FileFailure(const std::string& path, const FileStatus& status) {
-    Complain("'" + path + "': " + status.message);
+    Complain(Quoted(path) + ": " + status.message);
     return ExitFileError;
 }
 
@@ -53,19 +54,25 @@ std::unique_ptr<SimState> FreshState() {
     return sim;
 }
 
-// An output that is not a stream: a configuration or a JSON file, written by replacing the file.
-int CheckFileOutput(const std::string& path) {
-    OutputTarget target;
-    const FileStatus status = CheckOutputTarget(path, false, target);
-    return status.Ok() ? ExitOk : FileFailure(path, status);
+// The batch tool reads a configuration only from a file that is exactly one record: anything
+// longer is some other file, whose first 3912 bytes would pass for values.
+int ReadConfiguration(SimState& sim, const std::string& path) {
+    const FileStatus read = ReadConfigFile(sim, path);
+    if (!read.Ok()) return FileFailure(path, read);
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && info.st_size > static_cast<off_t>(RecordSize)) {
+        Complain(Quoted(path) + ": not a configuration file: " + std::to_string(info.st_size) +
+                 " bytes (a configuration holds " + std::to_string(RecordSize) + ")");
+        return ExitFileError;
+    }
+    return ExitOk;
 }
 
-// A conversion must not write its result over its own input.
-int RefuseOutputOverInput(const std::string& input, const std::string& output) {
-    OutputTarget target;
-    if (!CheckOutputTarget(output, false, target).Ok() || !IsSameFile(target, input)) return ExitOk;
-    Complain("the output '" + output + "' is the input file");
-    return ExitUsage;
+// Writes the state as a configuration record.
+int WriteState(CommandOutput& output, SimState& sim) {
+    SnapshotToRecord(sim);
+    const RecordBytes bytes = EncodeRecord(sim.FileRec);
+    return WriteWhole(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // A one-line bar on a terminal, for runs longer than a second, redrawn a few times per second.
@@ -183,8 +190,7 @@ int ReadOverrides(const RunSettings& settings, Overrides& overrides) {
 
 // The state a run starts from: the input file with the overrides applied.
 int LoadStart(const RunSettings& settings, const Overrides& overrides, SimState& sim) {
-    const FileStatus read = ReadConfigFile(sim, settings.input);
-    if (!read.Ok()) return FileFailure(settings.input, read);
+    if (const int result = ReadConfiguration(sim, settings.input)) return result;
     LoadFromRecord(sim);
     if (settings.dt) sim.Dt = overrides.dt;
     if (settings.annDistance) sim.AnnDistance = overrides.annDistance;
@@ -192,58 +198,53 @@ int LoadStart(const RunSettings& settings, const Overrides& overrides, SimState&
     return ExitOk;
 }
 
-// A run's record as the user named it: a file, a FIFO or a device, or standard output.
+// A growing output of a run: its head, then a piece (a frame, a row) for the start state and for
+// every K-th step.
 struct RunRecord {
-    std::string name;            // as given; empty when there is no record
-    bool toStandardOutput = false;
+    CommandOutput* output = nullptr;  // none: the run keeps no record
     RecordPiece piece = nullptr;
-    OutputTarget target;         // checked before the first step
-    OutputWriter writer;
-    bool open = false;
+    std::string head;
+    const char* pieceNames = "";      // "frames", "rows"
+    StepNumber every = 1;
+    bool started = false;
 
-    OutputWriter* Writer() { return open ? &writer : nullptr; }
-    bool ReaderGone() const { return open && writer.ReaderGone(); }
+    OutputWriter* Writer() { return started ? &output->writer : nullptr; }
+    bool ReaderGone() const { return started && output->writer.ReaderGone(); }
+    // What the first pieces of the record hold: "the frames up to step 40".
+    std::string Holds(std::size_t pieces) const {
+        return std::string("the ") + pieceNames + " up to step " + std::to_string((pieces - 1) * every);
+    }
+    int Failure(const FileStatus& status) {
+        return output->Failure(status, [this](std::size_t pieces) { return Holds(pieces); });
+    }
 };
 
-// A record written to a file must not destroy the input.
-int RefuseRecordOverInput(const RunRecord& record, const std::string& input, const char* what) {
-    if (record.name.empty() || record.toStandardOutput) return ExitOk;
-    OutputTarget target;
-    if (!CheckOutputTarget(record.name, true, target).Ok() || !IsSameFile(target, input)) return ExitOk;
-    Complain(std::string(what) + " cannot be written over the input file '" + input + "'");
-    return ExitUsage;
-}
-
-int CheckRecordOutput(RunRecord& record) {
-    if (record.name.empty() || record.toStandardOutput) return ExitOk;
-    const FileStatus status = CheckOutputTarget(record.name, true, record.target);
-    return status.Ok() ? ExitOk : FileFailure(record.name, status);
-}
-
-// Opens the record and writes its head and the start state's piece. A stop signal while waiting
-// for a FIFO's reader leaves the run without a record, a reader gone at once leaves it without
-// steps; anything else is a file error.
-int OpenRecord(RunRecord& record, const SimState& sim, const std::string& head) {
-    if (record.name.empty()) return ExitOk;
-    bool told = false;
-    FileStatus opened = record.toStandardOutput ? record.writer.OpenStandardOutput()
-                                                : record.writer.Open(record.target, [&] {
-                                                      if (!told) Complain("waiting for a reader of '" + record.name + "'");
-                                                      told = true;
-                                                      return StopSignal != 0;
-                                                  });
-    if (opened.Ok()) {
-        record.open = true;
-        opened = record.writer.Write(head + record.piece(sim, 0));
-    }
-    if (!opened.Ok() && StopSignal == 0 && !record.writer.ReaderGone()) return FileFailure(record.name, opened);
+// Opens the record where it is no stream (a stream is open already) and writes its head and the
+// start state's piece. A reader gone at once leaves the run without steps; anything else is a
+// file error.
+int StartRecord(RunRecord& record, const SimState& sim) {
+    if (record.output == nullptr) return ExitOk;
+    FileStatus status;
+    if (!record.output->writer.IsOpen()) status = record.output->Open([] { return true; });
+    if (!status.Ok()) return record.Failure(status);
+    record.started = true;
+    status = record.output->writer.Write(record.head + record.piece(sim, 0));
+    if (!status.Ok() && !record.output->writer.ReaderGone()) return record.Failure(status);
     return ExitOk;
 }
 
+// No progress bar where it would mix with what the command writes to the same terminal.
+bool ShowsProgress(const RunSettings& settings, const std::vector<CommandOutput*>& outputs) {
+    if (settings.quiet || isatty(STDERR_FILENO) == 0) return false;
+    for (const CommandOutput* output : outputs)
+        if (output->writer.SharesTerminalWith(STDERR_FILENO)) return false;
+    return true;
+}
+
 // Runs the steps, writing the record's pieces as it goes; returns the refused step, if any.
-std::optional<StepFault> RunSteps(const RunSettings& settings, SimState& sim, RunRecord& record,
+std::optional<StepFault> RunSteps(const RunSettings& settings, bool showProgress, SimState& sim, RunRecord& record,
                                   FileStatus& recordStatus) {
-    ProgressBar progress(!settings.quiet && isatty(STDERR_FILENO) != 0, settings.steps);
+    ProgressBar progress(showProgress, settings.steps);
     BatchHooks hooks(settings.law, settings.steps, record.Writer(), record.piece, settings.every, progress);
     std::optional<StepFault> fault;
     sim.StepCount = 0;
@@ -259,19 +260,33 @@ std::optional<StepFault> RunSteps(const RunSettings& settings, SimState& sim, Ru
 
 // Writes out the record's last pieces; a record whose reader has gone has nothing left to write.
 int CompleteRecord(RunRecord& record, FileStatus status) {
-    if (!record.open) return ExitOk;
-    if (record.writer.ReaderGone()) {
-        record.writer.Discard();
+    if (!record.started) return ExitOk;
+    if (record.ReaderGone()) {
+        record.output->writer.Discard();
         return ExitOk;
     }
-    if (status.Ok()) status = record.writer.Complete();
-    return status.Ok() ? ExitOk : FileFailure(record.name, status);
+    if (status.Ok()) status = record.output->writer.Complete();
+    return status.Ok() ? ExitOk : record.Failure(status);
 }
 
 int CommitRecord(RunRecord& record) {
-    if (!record.open || record.writer.ReaderGone()) return ExitOk;
-    const FileStatus committed = record.writer.Commit();
-    return committed.Ok() ? ExitOk : FileFailure(record.name, committed);
+    if (!record.started || record.ReaderGone()) return ExitOk;
+    const FileStatus committed = record.output->writer.Commit();
+    return committed.Ok() ? ExitOk : record.Failure(committed);
+}
+
+// A stop while a FIFO waited for its reader: no step was made. The result, when it can be
+// written, holds the start state.
+int ReportStopWhileWaiting(CommandOutput* result, SimState& sim) {
+    const std::string stop = "interrupted while waiting for a reader (" + SignalName(StopSignal) + "); ";
+    const bool resultWaited = result == nullptr || (result->target.IsStream() && !result->writer.IsOpen());
+    if (resultWaited) {
+        Complain(stop + "nothing was written");
+    } else {
+        if (const int written = WriteState(*result, sim)) return written;
+        Complain(stop + result->Shown() + " holds the start state");
+    }
+    return ExitSignalBase + StopSignal;
 }
 
 // Says on one line how a run that was saved came to an end, and gives its exit code. `reached`
@@ -298,8 +313,7 @@ int ReportRunEnd(const std::string& reached, const std::string& what, const SimS
 
 int ShowCommand(const std::string& path) {
     auto sim = FreshState();
-    const FileStatus status = ReadConfigFile(*sim, path);
-    if (!status.Ok()) return FileFailure(path, status);
+    if (const int result = ReadConfiguration(*sim, path)) return result;
     const MivonFileRecord& record = sim->FileRec;
 
     // Cells are appended one by one: a tab-separated table, numbers as the listing shows them.
@@ -326,101 +340,91 @@ int ShowCommand(const std::string& path) {
 
 int RunCommand(const RunOptions& options) {
     InstallStopHandlers();
-    auto sim = FreshState();
     Overrides overrides;
     if (const int result = ReadOverrides(options, overrides)) return result;
-    RunRecord trajectory;
-    trajectory.name = options.trajectory;
-    trajectory.toStandardOutput = options.trajectory == StandardOutputName;
-    trajectory.piece = TrajectoryFrame;
-    if (const int result = RefuseRecordOverInput(trajectory, options.input, "the trajectory")) return result;
-    if (!trajectory.name.empty() && !trajectory.toStandardOutput) {
-        OutputTarget target;
-        if (CheckOutputTarget(trajectory.name, true, target).Ok() && IsSameFile(target, options.output)) {
-            Complain("the trajectory and the result cannot be the same file");
-            return ExitUsage;
-        }
-    }
-    if (const int result = LoadStart(options, overrides, *sim)) return result;
+    CommandOutput result(options.output, "the result", CommandOutput::Content::Binary);
+    CommandOutput frames(options.trajectory, "the trajectory", CommandOutput::Content::Text);
+    std::vector<CommandOutput*> outputs{&result};
+    if (!options.trajectory.empty()) outputs.push_back(&frames);
 
     // Every output is checked before the first step: a long run must not end in an output that
     // cannot be written.
-    if (const int result = CheckFileOutput(options.output)) return result;
-    if (const int result = CheckRecordOutput(trajectory)) return result;
-    if (const int result = OpenRecord(trajectory, *sim, "")) return result;
+    if (const int checked = CheckOutputs(outputs, options.input, &result)) return checked;
+    auto sim = FreshState();
+    if (const int loaded = LoadStart(options, overrides, *sim)) return loaded;
+    bool stopped = false;
+    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
+    if (stopped) return ReportStopWhileWaiting(&result, *sim);
 
+    RunRecord trajectory;
+    if (!options.trajectory.empty()) trajectory = {&frames, TrajectoryFrame, "", "frames", options.every};
+    if (const int started = StartRecord(trajectory, *sim)) return started;
     FileStatus trajectoryStatus;
-    const std::optional<StepFault> fault = RunSteps(options, *sim, trajectory, trajectoryStatus);
+    const std::optional<StepFault> fault =
+        RunSteps(options, ShowsProgress(options, outputs), *sim, trajectory, trajectoryStatus);
 
     // The trajectory's last frames, then OUT, and then the trajectory takes its place.
     const bool readerGone = trajectory.ReaderGone();
-    if (const int result = CompleteRecord(trajectory, trajectoryStatus)) return result;
-    const FileStatus written = WriteConfigFile(*sim, options.output);
-    if (!written.Ok()) return FileFailure(options.output, written);
-    if (const int result = CommitRecord(trajectory)) return result;
-    return ReportRunEnd("'" + options.output + "' holds the state", "the trajectory", *sim, fault, readerGone);
+    if (const int completed = CompleteRecord(trajectory, trajectoryStatus)) return completed;
+    if (const int written = WriteState(result, *sim)) return written;
+    if (const int committed = CommitRecord(trajectory)) return committed;
+    return ReportRunEnd(result.Shown() + " holds the state", "the trajectory", *sim, fault, readerGone);
 }
 
 int StatsCommand(const StatsOptions& options) {
     InstallStopHandlers();
-    auto sim = FreshState();
     Overrides overrides;
     if (const int result = ReadOverrides(options, overrides)) return result;
-    RunRecord table;
-    table.name = options.output.empty() ? std::string("standard output") : options.output;
-    table.toStandardOutput = options.output.empty();
-    table.piece = StatsRow;
-    if (const int result = RefuseRecordOverInput(table, options.input, "the table")) return result;
-    if (const int result = LoadStart(options, overrides, *sim)) return result;
-    if (const int result = CheckRecordOutput(table)) return result;
-    if (const int result = OpenRecord(table, *sim, ObservablesCsvHeader())) return result;
+    CommandOutput table(options.output, "the table", CommandOutput::Content::Text);
+    const std::vector<CommandOutput*> outputs{&table};
+    if (const int checked = CheckOutputs(outputs, options.input)) return checked;
+    auto sim = FreshState();
+    if (const int loaded = LoadStart(options, overrides, *sim)) return loaded;
+    bool stopped = false;
+    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
+    if (stopped) return ReportStopWhileWaiting(nullptr, *sim);
 
+    RunRecord rows{&table, StatsRow, ObservablesCsvHeader(), "rows", options.every};
+    if (const int started = StartRecord(rows, *sim)) return started;
     FileStatus tableStatus;
-    const std::optional<StepFault> fault = RunSteps(options, *sim, table, tableStatus);
+    const std::optional<StepFault> fault = RunSteps(options, ShowsProgress(options, outputs), *sim, rows, tableStatus);
 
-    const bool readerGone = table.ReaderGone();
-    if (const int result = CompleteRecord(table, tableStatus)) return result;
-    if (const int result = CommitRecord(table)) return result;
-    const std::string reached =
-        table.toStandardOutput ? "the table ends with the state" : "'" + options.output + "' ends with the state";
+    const bool readerGone = rows.ReaderGone();
+    if (const int completed = CompleteRecord(rows, tableStatus)) return completed;
+    if (const int committed = CommitRecord(rows)) return committed;
+    const std::string reached = options.output == StandardOutputName ? std::string("the table ends with the state")
+                                                                      : table.Shown() + " ends with the state";
     return ReportRunEnd(reached, "the table", *sim, fault, readerGone);
 }
 
 int ExportCommand(const std::string& path, const std::string& output) {
-    if (!output.empty()) {
-        if (const int result = RefuseOutputOverInput(path, output)) return result;
-    }
+    CommandOutput json(output, "the JSON", CommandOutput::Content::Text);
+    const std::vector<CommandOutput*> outputs{&json};
+    if (const int checked = CheckOutputs(outputs, path)) return checked;
     auto sim = FreshState();
-    const FileStatus read = ReadConfigFile(*sim, path);
-    if (!read.Ok()) return FileFailure(path, read);
-    if (!output.empty()) {
-        if (const int result = CheckFileOutput(output)) return result;
-    }
-    const std::string json = RecordToJson(sim->FileRec);
-    if (output.empty()) {
-        std::fwrite(json.data(), 1, json.size(), stdout);
-        return FinishStdout();
-    }
-    const FileStatus written = WriteFileSafely(output, json);
-    return written.Ok() ? ExitOk : FileFailure(output, written);
+    if (const int read = ReadConfiguration(*sim, path)) return read;
+    bool stopped = false;
+    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
+    return WriteWhole(json, RecordToJson(sim->FileRec));
 }
 
 int ImportCommand(const std::string& path, const std::string& output) {
-    if (const int result = RefuseOutputOverInput(path, output)) return result;
+    CommandOutput configuration(output, "the configuration", CommandOutput::Content::Binary);
+    const std::vector<CommandOutput*> outputs{&configuration};
+    if (const int checked = CheckOutputs(outputs, path)) return checked;
     std::string content;
     const FileStatus read = ReadTextFile(path, content);
     if (!read.Ok()) return FileFailure(path, read);
     MivonFileRecord record;
     std::string error;
     if (!JsonToRecord(content, record, error)) {
-        Complain("'" + path + "': " + error);
+        Complain(Quoted(path) + ": " + error);
         return ExitFileError;
     }
-    if (const int result = CheckFileOutput(output)) return result;
+    bool stopped = false;
+    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
     const RecordBytes bytes = EncodeRecord(record);
-    const FileStatus written =
-        WriteFileSafely(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return written.Ok() ? ExitOk : FileFailure(output, written);
+    return WriteWhole(configuration, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 int NewCommand(const std::string& output, const FigureOptions& figure) {
@@ -429,7 +433,10 @@ int NewCommand(const std::string& output, const FigureOptions& figure) {
         Complain(*problem);
         return ExitUsage;
     }
-    if (const int result = CheckFileOutput(output)) return result;
-    const FileStatus written = WriteConfigFile(*sim, output);
-    return written.Ok() ? ExitOk : FileFailure(output, written);
+    CommandOutput configuration(output, "the configuration", CommandOutput::Content::Binary);
+    const std::vector<CommandOutput*> outputs{&configuration};
+    if (const int checked = CheckOutputs(outputs, "")) return checked;
+    bool stopped = false;
+    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
+    return WriteState(configuration, *sim);
 }
