@@ -75,7 +75,7 @@ FigureArguments::FigureArguments(CLI::App& command) {
                                    "number of mivons, 1 to 48; a polyhedron has 4, 6, 8, 12 or 20 "
                                    "(default 12, lattice 27, random 48)")
                        ->option_text("N")
-                       ->check(WholeNumber());
+                       ->transform(WholeNumber());
     seedOption_ = command.add_option("--seed", seed_, "seed of the random cloud and of --speed (default 1)")->option_text("S");
     for (int i = 0; i < NumberCount; ++i)
         numberOptions_[i] = command.add_option(NumberSettings[i].name, numberTexts_[i], NumberSettings[i].help)

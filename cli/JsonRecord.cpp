@@ -1,6 +1,7 @@
 #include "cli/JsonRecord.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -79,7 +80,8 @@ public:
         const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
         const std::size_t lineStart = before.find_last_of('\n');
         const std::size_t column = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
-        const std::string where = open_.empty() ? std::string() : PathOfNext();
+        // The value the parser was after is not known here, only the object or array it was in.
+        const std::string where = PathOfOpen();
         error_ = "malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
                  (where.empty() ? "" : " (in " + where + ")") + ": " + what;
         return false;
@@ -166,6 +168,8 @@ public:
         if (!Field(object, name, where, value)) return false;
         std::string text;
         if (value->is_string()) text = value->get<std::string>();
+        // The only floating number kept is the literal -0 (see number_integer).
+        else if (value->is_number_float()) text = std::signbit(value->get<long double>()) ? "-0" : "0";
         else if (value->is_number()) text = value->dump();
         else return Fail(Path(where, name) + ": expected a number or a string holding one");
         const auto number = ExactTextToExtended(text);

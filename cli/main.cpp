@@ -99,7 +99,7 @@ public:
         command.add_option("--steps", settings.steps, "number of steps, 0 or more, in decimal digits; needed")
             ->required()
             ->option_text("N")
-            ->check(WholeNumber(0, std::numeric_limits<StepNumber>::max()));
+            ->transform(WholeNumber(0, std::numeric_limits<StepNumber>::max()));
         dt_ = command.add_option("--dt", dtText_, "time differential instead of the file's")->option_text("X");
         annDistance_ = command.add_option("--ann-distance", annDistanceText_, "annihilation distance instead of the file's")
                            ->option_text("X");
@@ -111,13 +111,13 @@ public:
             .add_option("--threads", settings.threads,
                         "threads sharing each step, 1 to 4 (default: the CPUs this process may use, at most 4)")
             ->option_text("N")
-            ->check(WholeNumber(1, MaxStepThreads));
+            ->transform(WholeNumber(1, MaxStepThreads));
     }
 
     CLI::Option* AddEvery(const std::string& description) {
         return command_.add_option("--every", settings_.every, description)
             ->option_text("K")
-            ->check(WholeNumber(1, std::numeric_limits<StepNumber>::max()));
+            ->transform(WholeNumber(1, std::numeric_limits<StepNumber>::max()));
     }
 
     // Fills in what the parsed options say beyond their own fields.

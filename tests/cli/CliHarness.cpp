@@ -29,7 +29,10 @@ constexpr auto Deadline = std::chrono::minutes(2);
 // holds none of them (a pipe's reader must be the test alone).
 pid_t Spawn(const std::vector<std::string>& args, const TempFolder& folder, const SpawnOptions& options = {},
             int standardError = -1) {
-    std::vector<std::string> all{KINETARIUM_CLI};
+    // KINETARIUM_CLI in the environment runs another build of the tool, an older one to see a
+    // test fail on the fault it is about.
+    const char* other = std::getenv("KINETARIUM_CLI");
+    std::vector<std::string> all{other != nullptr && *other != '\0' ? other : KINETARIUM_CLI};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(arg.data());
