@@ -63,11 +63,13 @@ std::string ExitStatusText() {
     return "Exit status:\n" + row(ExitOk, "done") +
            row(ExitFileError,
                "a file could not be read or written, or an imported JSON file is not valid;\n"
-               "       no output file was written or changed") +
+               "       no output file was written or changed, except a file that had to be\n"
+               "       rewritten in place: the message says what it holds") +
            row(ExitUsage,
                "wrong use: an unknown command, law or option, a missing step count or one\n"
                "       that is not a whole number, a number that cannot be read, a thread count\n"
-               "       outside 1..4, an empty file name, a trajectory over IN or OUT") +
+               "       outside 1..4, an empty file name, two outputs in one place, an output\n"
+               "       over IN, a configuration sent to a terminal") +
            row(ExitStepRefused,
                "the run stopped because a step would have made a value infinite or not a\n"
                "       number; OUT, or the table of stats, ends with the last good state") +
