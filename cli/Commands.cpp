@@ -1,6 +1,5 @@
 #include "cli/Commands.h"
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -33,17 +32,6 @@ bool StopRequested() { return StopSignal != 0; }
 
 int FileFailure(const std::string& path, const FileStatus& status) {
     Complain(Quoted(path) + ": " + status.message);
-    return ExitFileError;
-}
-
-// Output to a pipe or a full disk fails only when flushed; that must not pass for success.
-int FinishStdout() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return ExitOk;
-    if (errno == EPIPE) {
-        Complain("standard output: its reader has gone");
-        return ExitBrokenPipe;
-    }
-    Complain("standard output: " + FileErrorMessage(errno));
     return ExitFileError;
 }
 
@@ -312,6 +300,9 @@ int ReportRunEnd(const std::string& reached, const std::string& what, const SimS
 }  // namespace
 
 int ShowCommand(const std::string& path) {
+    CommandOutput listing(StandardOutputName, "the listing", CommandOutput::Content::Text);
+    const std::vector<CommandOutput*> outputs{&listing};
+    if (const int checked = CheckOutputs(outputs, path)) return checked;
     auto sim = FreshState();
     if (const int result = ReadConfiguration(*sim, path)) return result;
     const MivonFileRecord& record = sim->FileRec;
@@ -334,8 +325,9 @@ int ShowCommand(const std::string& path) {
         for (const SlotValues* values : columns)
             cell(NumberToText((*values)[slot], '.'), values == columns[7] ? '\n' : '\t');
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return FinishStdout();
+    bool stopped = false;
+    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
+    return WriteWhole(listing, text);
 }
 
 int RunCommand(const RunOptions& options) {

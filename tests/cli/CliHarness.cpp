@@ -125,6 +125,27 @@ void ReadAvailable(int fd, std::string& received) {
     while ((n = read(fd, chunk, sizeof chunk)) > 0) received.append(chunk, static_cast<std::size_t>(n));
 }
 
+// Reads what comes out of the non-blocking descriptor until the tool ends (or outlives the
+// deadline), calling afterRead after each look; returns the tool's wait status.
+int ReadUntilTheEnd(pid_t pid, int fd, std::string& received, const std::function<void()>& afterRead = {}) {
+    const auto until = std::chrono::steady_clock::now() + Deadline;
+    int status = 0;
+    for (;;) {
+        pollfd wanted{fd, POLLIN, 0};
+        poll(&wanted, 1, 20);
+        ReadAvailable(fd, received);
+        if (afterRead) afterRead();
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+    }
+    ReadAvailable(fd, received);
+    return status;
+}
+
 }  // namespace
 
 TempFolder::TempFolder() {
@@ -211,26 +232,13 @@ Outcome RunCliOnTerminal(const std::vector<std::string>& args, const TempFolder&
     const pid_t pid = Spawn(args, folder, options, errorsToo ? terminal : -1);
     close(terminal);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    const auto until = std::chrono::steady_clock::now() + Deadline;
     bool interrupted = false;
-    int status = 0;
     // The terminal is read all along: a full one would hold the tool.
-    for (;;) {
-        pollfd wanted{master, POLLIN, 0};
-        poll(&wanted, 1, 20);
-        ReadAvailable(master, shown);
-        if (!interrupted && interruptWhen && interruptWhen(shown)) {
-            kill(pid, SIGINT);
-            interrupted = true;
-        }
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-    }
-    ReadAvailable(master, shown);
+    const int status = ReadUntilTheEnd(pid, master, shown, [&] {
+        if (interrupted || !interruptWhen || !interruptWhen(shown)) return;
+        kill(pid, SIGINT);
+        interrupted = true;
+    });
     close(master);
     return Collect(status, folder);
 }
@@ -241,20 +249,7 @@ Outcome RunCliReadingFifo(const std::vector<std::string>& args, const TempFolder
     // Opened without waiting for a writer, so that a tool that never opens the FIFO cannot hang the test.
     const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("cannot open the FIFO " + fifo.string());
-    const auto until = std::chrono::steady_clock::now() + Deadline;
-    int status = 0;
-    for (;;) {
-        pollfd wanted{fd, POLLIN, 0};
-        poll(&wanted, 1, 20);
-        ReadAvailable(fd, received);
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-    }
-    ReadAvailable(fd, received);
+    const int status = ReadUntilTheEnd(pid, fd, received);
     close(fd);
     return Collect(status, folder);
 }

@@ -92,7 +92,9 @@ for package in kinetarium-cli kinetarium; do
 done
 
 # An upgrade from the single package of earlier versions, which held the batch tool itself: both
-# packages go in at once over it in a private dpkg database, and the batch tool changes hands.
+# packages go in at once over it in a private dpkg database, the batch tool first, as apt may
+# order them (apt lets dpkg deconfigure a package that a new one breaks), and the batch tool
+# changes hands.
 root="$work/dpkg-root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$work/old/DEBIAN" "$work/old/usr/bin"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
@@ -100,7 +102,7 @@ printf 'Package: kinetarium\nVersion: 1.1\nArchitecture: amd64\nMaintainer: %s\n
   "$(field kinetarium Maintainer)" >"$work/old/DEBIAN/control"
 for program in kinetarium kinetarium-cli; do printf '#!/bin/sh\n' >"$work/old/usr/bin/$program"; chmod 755 "$work/old/usr/bin/$program"; done
 dpkg-deb --root-owner-group -b "$work/old" "$work/old.deb" >/dev/null
-private_dpkg() { dpkg --root="$root" --force-not-root --force-depends --log=/dev/null "$@"; }
+private_dpkg() { dpkg --root="$root" --force-not-root --force-depends --auto-deconfigure --log=/dev/null "$@"; }
 private_dpkg -i "$work/old.deb" >"$work/dpkg.log" 2>&1 || fail "the old package did not install: $(cat "$work/dpkg.log")"
 if private_dpkg -i "${deb[kinetarium-cli]}" "${deb[kinetarium]}" >"$work/dpkg.log" 2>&1; then
   owner=$(dpkg-query --root="$root" -S /usr/bin/kinetarium-cli | cut -d: -f1)
