@@ -38,7 +38,7 @@ int CommandOutput::Failure(const FileStatus& status, const std::function<std::st
     const std::size_t pieces = writer.WholePieces();
     std::string holds = "is now empty";
     if (!kept.Ok()) holds = "is damaged (" + kept.message + ")";
-    else if (pieces > 0 && wholePieces) holds = "holds " + wholePieces(pieces);
+    else if (pieces > 0) holds = wholePieces ? "holds " + wholePieces(pieces) : "holds it whole";
     Complain(Shown() + ": " + status.message + "; the file was rewritten in place and " + holds);
     return ExitFileError;
 }

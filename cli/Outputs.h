@@ -37,7 +37,7 @@ struct CommandOutput {
     std::string Shown() const;
     // Reports a failed write and gives the exit code: 141 when the reader went away. A file that
     // had to be rewritten in place keeps its whole pieces, and the message says what it holds
-    // (wholePieces describes them: "the frames up to step 40"; called with the count kept).
+    // (wholePieces describes them, "the frames up to step 40", given how many there are).
     int Failure(const FileStatus& status, const std::function<std::string(std::size_t)>& wholePieces = {});
 };
 
