@@ -119,9 +119,17 @@ fi
 # The desktop entry's StartupWMClass is the class of the packaged program's real window.
 wmClass=$(sed -n 's/^StartupWMClass=//p' "$work/kinetarium/usr/share/applications/"*.desktop)
 [[ -n $wmClass ]] || fail "the desktop entry has no StartupWMClass"
+# stop PID... : ends the processes this check started, whether or not they are still running.
+stop() {
+  local pid
+  for pid in "$@"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
 Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
-xServer=$!
-trap 'kill $xServer 2>/dev/null; [[ -n ${window:-} ]] && kill $window 2>/dev/null; rm -rf "$work"' EXIT
+xServer=$! window=""
+trap 'stop $window $xServer; rm -rf "$work"' EXIT
 for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 display=":$(cat "$work/display")"
 mkdir -p "$work/home"
@@ -135,9 +143,8 @@ for _ in $(seq 1 300); do
   [[ -n $shownClass ]] && break
   sleep 0.1
 done
-kill $window 2>/dev/null; wait $window 2>/dev/null || true
-kill $xServer 2>/dev/null; wait $xServer 2>/dev/null || true
-window=""
+stop $window $xServer
+window="" xServer=""
 [[ $shownClass == "$wmClass" ]] ||
   fail "the window's class is '$shownClass', the desktop entry's StartupWMClass '$wmClass' ($(cat "$work/window.log"))"
 
