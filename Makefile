@@ -71,10 +71,13 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
 
 # The packages are built apart, for /usr, without the tests, with the compiler and linker flags
-# that dpkg-buildflags gives Debian's own packages (hardened throughout). Every file in them gets
-# the release date as its time (SOURCE_DATE_EPOCH, also read by help2man and Qt's rcc), so that two
-# builds of one commit give the same bytes. ccache, where installed, compiles: with the paths under
-# this folder made relative, a build in another folder finds what this one compiled.
+# that dpkg-buildflags gives Debian's own packages (hardened throughout), less -g: the programs
+# are stripped and no debug symbol package is made, and debug information, which names the build's
+# paths, would still change the build id that stays. Every file in the packages gets the release
+# date as its time (SOURCE_DATE_EPOCH, also read by help2man and Qt's rcc), so that two builds of
+# one commit give the same bytes. ccache, where installed, compiles: with the paths under this
+# folder made relative, a build in another folder finds what this one compiled, and it gives the
+# same objects as the compiler alone.
 RELEASE_DATE = $(shell sed -n 's/^set(KINETARIUM_RELEASE_DATE \(.*\))$$/\1/p' CMakeLists.txt)
 
 package: deps package-build
@@ -82,6 +85,7 @@ package: deps package-build
 package-build: export SOURCE_DATE_EPOCH = $(shell date --utc +%s --date=$(RELEASE_DATE))
 package-build: export CCACHE_BASEDIR = $(CURDIR)
 package-build: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package-build: export DEB_CXXFLAGS_MAINT_STRIP = -g
 package-build:
 	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
 	      -DKINETARIUM_TESTS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$$(command -v ccache)" \
