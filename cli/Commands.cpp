@@ -1,12 +1,15 @@
 #include "cli/Commands.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "cli/JsonRecord.h"
@@ -14,11 +17,13 @@
 #include "core/NumberText.h"
 #include "core/Observables.h"
 #include "core/RunLoop.h"
+#include "core/Timeline.h"
 #include "figures/FigureGenerator.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "persistence/OutputTargets.h"
 #include "persistence/OutputWriter.h"
+#include "persistence/TimelineFile.h"
 #include "persistence/Trajectory.h"
 
 namespace {
@@ -56,11 +61,19 @@ int ReadConfiguration(SimState& sim, const std::string& path) {
     return ExitOk;
 }
 
-// Writes the state as a configuration record.
-int WriteState(CommandOutput& output, SimState& sim) {
+// The state as the bytes of a configuration record.
+std::string StateBytes(SimState& sim) {
     SnapshotToRecord(sim);
     const RecordBytes bytes = EncodeRecord(sim.FileRec);
-    return WriteWhole(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The one output of a command that writes it whole at the end: a stream is opened first (a FIFO
+// waits for its reader, a terminal is refused a binary output), then the bytes go out.
+int OpenAndWrite(CommandOutput& output, std::string_view bytes) {
+    bool stopped = false;
+    if (const int opened = OpenStreams({&output}, StopRequested, stopped)) return opened;
+    return WriteWhole(output, bytes);
 }
 
 // A one-line bar on a terminal, for runs longer than a second, redrawn a few times per second.
@@ -104,34 +117,76 @@ using RecordPiece = std::string (*)(const SimState& sim, StepNumber step);
 
 std::string StatsRow(const SimState& sim, StepNumber step) { return ObservablesCsvLine(MeasureRow(sim, step)); }
 
+// A growing output of a run: its head and the start state's piece, then what the run adds: a
+// piece (a frame, a row) every K-th step, or the timeline's records as the hooks make them.
+struct RunRecord {
+    // What the first N whole pieces hold, for the message when a file rewritten in place fails.
+    using Holds = std::string (*)(std::size_t pieces, StepNumber every);
+
+    RunRecord() = default;  // none: the run keeps no such record
+    RunRecord(CommandOutput& output, RecordPiece piece, std::string head, StepNumber every, Holds holds)
+        : output(&output), piece(piece), head(std::move(head)), every(every), holds(holds) {}
+
+    CommandOutput* output = nullptr;
+    RecordPiece piece = nullptr;      // none: the hooks write the timeline's records
+    std::string head;
+    StepNumber every = 1;
+    Holds holds = nullptr;
+    bool started = false;
+    FileStatus status;                // of the writes while the run goes on
+
+    void Write(const std::string& piece) {
+        if (started && status.Ok() && !piece.empty()) status = output->writer.Write(piece);
+    }
+    bool ReaderGone() const { return started && output->writer.ReaderGone(); }
+    int Failure(const FileStatus& failure) {
+        return output->Failure(failure, [this](std::size_t pieces) { return holds(pieces, every); });
+    }
+};
+
+std::string FramesUpTo(std::size_t pieces, StepNumber every) {
+    return "the frames up to step " + std::to_string((pieces - 1) * every);
+}
+
+std::string RowsUpTo(std::size_t pieces, StepNumber every) {
+    return "the rows up to step " + std::to_string((pieces - 1) * every);
+}
+
+std::string WholeRecords(std::size_t, StepNumber) { return "the timeline up to its last whole record"; }
+
 // The batch run's side of the run loop: a fixed law, a stop after the requested steps, on a stop
-// signal or when the record cannot be written, the record's pieces and the progress bar.
+// signal or when a record cannot be written, the record's pieces, the timeline's records and the
+// progress bar.
 class BatchHooks : public RunHooks {
 public:
-    BatchHooks(LawKind law, StepNumber lastStep, OutputWriter* record, RecordPiece piece, StepNumber every,
+    BatchHooks(LawKind law, StepNumber lastStep, RunRecord& record, RunRecord& archive, TimelineAppender* appender,
                ProgressBar& progress)
-        : law_(law), lastStep_(lastStep), record_(record), piece_(piece), every_(every), progress_(progress) {}
+        : law_(law), lastStep_(lastStep), record_(record), archive_(archive), appender_(appender),
+          progress_(progress) {}
 
     LawKind SelectedLaw() override { return law_; }
 
+    void Annihilated(const SimState& sim, const Annihilations& pairs) override {
+        if (archive_.started) archive_.Write(appender_->Annihilated(sim.StepCount, pairs));
+    }
+
     void StepDone(SimState& sim) override {
-        if (record_ != nullptr && recordStatus.Ok() && sim.StepCount % every_ == 0)
-            recordStatus = record_->Write(piece_(sim, sim.StepCount));
+        if (record_.started && sim.StepCount % record_.every == 0) record_.Write(record_.piece(sim, sim.StepCount));
+        if (archive_.started) archive_.Write(appender_->StepDone(sim));
         progress_.Update(sim.StepCount);
     }
 
     void PumpEvents(SimState& sim) override {
-        if (sim.StepCount >= lastStep_ || !recordStatus.Ok() || StopSignal != 0) sim.Stopped = true;
+        if (sim.StepCount >= lastStep_ || !record_.status.Ok() || !archive_.status.Ok() || StopSignal != 0)
+            sim.Stopped = true;
     }
-
-    FileStatus recordStatus;
 
 private:
     LawKind law_;
     StepNumber lastStep_;
-    OutputWriter* record_;
-    RecordPiece piece_;
-    StepNumber every_;
+    RunRecord& record_;
+    RunRecord& archive_;
+    TimelineAppender* appender_;
     ProgressBar& progress_;
 };
 
@@ -186,27 +241,6 @@ int LoadStart(const RunSettings& settings, const Overrides& overrides, SimState&
     return ExitOk;
 }
 
-// A growing output of a run: its head, then a piece (a frame, a row) for the start state and for
-// every K-th step.
-struct RunRecord {
-    CommandOutput* output = nullptr;  // none: the run keeps no record
-    RecordPiece piece = nullptr;
-    std::string head;
-    const char* pieceNames = "";      // "frames", "rows"
-    StepNumber every = 1;
-    bool started = false;
-
-    OutputWriter* Writer() { return started ? &output->writer : nullptr; }
-    bool ReaderGone() const { return started && output->writer.ReaderGone(); }
-    // What the first pieces of the record hold: "the frames up to step 40".
-    std::string Holds(std::size_t pieces) const {
-        return std::string("the ") + pieceNames + " up to step " + std::to_string((pieces - 1) * every);
-    }
-    int Failure(const FileStatus& status) {
-        return output->Failure(status, [this](std::size_t pieces) { return Holds(pieces); });
-    }
-};
-
 // Opens the record where it is no stream (a stream is open already) and writes its head and the
 // start state's piece. A reader gone at once leaves the run without steps; anything else is a
 // file error.
@@ -216,8 +250,8 @@ int StartRecord(RunRecord& record, const SimState& sim) {
     if (!record.output->writer.IsOpen()) status = record.output->Open([] { return true; });
     if (!status.Ok()) return record.Failure(status);
     record.started = true;
-    status = record.output->writer.Write(record.head + record.piece(sim, 0));
-    if (!status.Ok() && !record.output->writer.ReaderGone()) return record.Failure(status);
+    record.Write(record.head + (record.piece != nullptr ? record.piece(sim, 0) : std::string()));
+    if (!record.status.Ok() && !record.ReaderGone()) return record.Failure(record.status);
     return ExitOk;
 }
 
@@ -229,30 +263,31 @@ bool ShowsProgress(const RunSettings& settings, const std::vector<CommandOutput*
     return true;
 }
 
-// Runs the steps, writing the record's pieces as it goes; returns the refused step, if any.
+// Runs the steps, writing the record's pieces and the timeline's records as it goes; returns the
+// refused step, if any.
 std::optional<StepFault> RunSteps(const RunSettings& settings, bool showProgress, SimState& sim, RunRecord& record,
-                                  FileStatus& recordStatus) {
+                                  RunRecord& archive, TimelineAppender* appender) {
     ProgressBar progress(showProgress, settings.steps);
-    BatchHooks hooks(settings.law, settings.steps, record.Writer(), record.piece, settings.every, progress);
+    BatchHooks hooks(settings.law, settings.steps, record, archive, appender, progress);
     std::optional<StepFault> fault;
     sim.StepCount = 0;
     // A stop signal that came before the first step still lets the run make one, as in the window.
-    if (settings.steps > 0 && !record.ReaderGone()) {
+    if (settings.steps > 0 && !record.ReaderGone() && !archive.ReaderGone()) {
         sim.Stopped = false;
         fault = RunLoop(sim, hooks, sim.StepCount, settings.threads > 0 ? settings.threads : AutomaticThreadCount());
     }
     progress.Finish();
-    recordStatus = hooks.recordStatus;
     return fault;
 }
 
 // Writes out the record's last pieces; a record whose reader has gone has nothing left to write.
-int CompleteRecord(RunRecord& record, FileStatus status) {
+int CompleteRecord(RunRecord& record) {
     if (!record.started) return ExitOk;
     if (record.ReaderGone()) {
         record.output->writer.Discard();
         return ExitOk;
     }
+    FileStatus status = record.status;
     if (status.Ok()) status = record.output->writer.Complete();
     return status.Ok() ? ExitOk : record.Failure(status);
 }
@@ -271,7 +306,7 @@ int ReportStopWhileWaiting(CommandOutput* result, SimState& sim) {
     if (resultWaited) {
         Complain(stop + "nothing was written");
     } else {
-        if (const int written = WriteState(*result, sim)) return written;
+        if (const int written = WriteWhole(*result, StateBytes(sim))) return written;
         Complain(stop + result->Shown() + " holds the start state");
     }
     return ExitSignalBase + StopSignal;
@@ -325,9 +360,7 @@ int ShowCommand(const std::string& path) {
         for (const SlotValues* values : columns)
             cell(NumberToText((*values)[slot], '.'), values == columns[7] ? '\n' : '\t');
     }
-    bool stopped = false;
-    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
-    return WriteWhole(listing, text);
+    return OpenAndWrite(listing, text);
 }
 
 int RunCommand(const RunOptions& options) {
@@ -336,8 +369,10 @@ int RunCommand(const RunOptions& options) {
     if (const int result = ReadOverrides(options, overrides)) return result;
     CommandOutput result(options.output, "the result", CommandOutput::Content::Binary);
     CommandOutput frames(options.trajectory, "the trajectory", CommandOutput::Content::Text);
+    CommandOutput timeline(options.archive, "the archive", CommandOutput::Content::Binary);
     std::vector<CommandOutput*> outputs{&result};
     if (!options.trajectory.empty()) outputs.push_back(&frames);
+    if (!options.archive.empty()) outputs.push_back(&timeline);
 
     // Every output is checked before the first step: a long run must not end in an output that
     // cannot be written.
@@ -349,18 +384,27 @@ int RunCommand(const RunOptions& options) {
     if (stopped) return ReportStopWhileWaiting(&result, *sim);
 
     RunRecord trajectory;
-    if (!options.trajectory.empty()) trajectory = {&frames, TrajectoryFrame, "", "frames", options.every};
+    if (!options.trajectory.empty()) trajectory = RunRecord(frames, TrajectoryFrame, "", options.every, FramesUpTo);
+    TimelineAppender appender(options.archiveEvery);
+    RunRecord archive;
+    if (!options.archive.empty())
+        archive = RunRecord(timeline, nullptr, appender.Begin(*sim, options.law), 1, WholeRecords);
     if (const int started = StartRecord(trajectory, *sim)) return started;
-    FileStatus trajectoryStatus;
+    if (const int started = StartRecord(archive, *sim)) return started;
     const std::optional<StepFault> fault =
-        RunSteps(options, ShowsProgress(options, outputs), *sim, trajectory, trajectoryStatus);
+        RunSteps(options, ShowsProgress(options, outputs), *sim, trajectory, archive, &appender);
+    archive.Write(appender.End(*sim, fault));
 
-    // The trajectory's last frames, then OUT, and then the trajectory takes its place.
-    const bool readerGone = trajectory.ReaderGone();
-    if (const int completed = CompleteRecord(trajectory, trajectoryStatus)) return completed;
-    if (const int written = WriteState(result, *sim)) return written;
+    // The records' last pieces, then OUT, and then the records take their places.
+    const bool archiveReaderGone = archive.ReaderGone();
+    const bool readerGone = trajectory.ReaderGone() || archiveReaderGone;
+    if (const int completed = CompleteRecord(trajectory)) return completed;
+    if (const int completed = CompleteRecord(archive)) return completed;
+    if (const int written = WriteWhole(result, StateBytes(*sim))) return written;
     if (const int committed = CommitRecord(trajectory)) return committed;
-    return ReportRunEnd(result.Shown() + " holds the state", "the trajectory", *sim, fault, readerGone);
+    if (const int committed = CommitRecord(archive)) return committed;
+    return ReportRunEnd(result.Shown() + " holds the state", archiveReaderGone ? "the archive" : "the trajectory", *sim,
+                        fault, readerGone);
 }
 
 int StatsCommand(const StatsOptions& options) {
@@ -376,17 +420,145 @@ int StatsCommand(const StatsOptions& options) {
     if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
     if (stopped) return ReportStopWhileWaiting(nullptr, *sim);
 
-    RunRecord rows{&table, StatsRow, ObservablesCsvHeader(), "rows", options.every};
+    RunRecord rows(table, StatsRow, ObservablesCsvHeader(), options.every, RowsUpTo);
     if (const int started = StartRecord(rows, *sim)) return started;
-    FileStatus tableStatus;
-    const std::optional<StepFault> fault = RunSteps(options, ShowsProgress(options, outputs), *sim, rows, tableStatus);
+    RunRecord noArchive;
+    const std::optional<StepFault> fault =
+        RunSteps(options, ShowsProgress(options, outputs), *sim, rows, noArchive, nullptr);
 
     const bool readerGone = rows.ReaderGone();
-    if (const int completed = CompleteRecord(rows, tableStatus)) return completed;
+    if (const int completed = CompleteRecord(rows)) return completed;
     if (const int committed = CommitRecord(rows)) return committed;
     const std::string reached = options.output == StandardOutputName ? std::string("the table ends with the state")
                                                                       : table.Shown() + " ends with the state";
     return ReportRunEnd(reached, "the table", *sim, fault, readerGone);
+}
+
+namespace {
+
+// Reads a whole timeline file; a damaged one is a file error, a torn tail a warning.
+int ReadArchive(const std::string& path, TimelineFileContents& contents) {
+    std::string bytes;
+    const FileStatus read = ReadTextFile(path, bytes);
+    if (!read.Ok()) return FileFailure(path, read);
+    std::string error;
+    if (!DecodeTimeline(bytes, contents, error)) {
+        Complain(Quoted(path) + ": " + error);
+        return ExitFileError;
+    }
+    if (contents.tornBytes > 0)
+        Complain("warning: " + Quoted(path) + " ends in an incomplete record (" + std::to_string(contents.tornBytes) +
+                 " bytes, left out); it is read up to step " + std::to_string(contents.lastStep));
+    return ExitOk;
+}
+
+std::string Steps(const TimelineFileContents& contents) {
+    return "steps " + std::to_string(contents.checkpoints.front().step) + " to " + std::to_string(contents.lastStep);
+}
+
+std::string LawName(LawKind law) {
+    switch (law) {
+    case LawKind::EGravons: return "e";
+    case LawKind::PGravons: return "p";
+    case LawKind::SEGravons: return "se";
+    case LawKind::SPGravons: return "sp";
+    case LawKind::AcceleratZero: return "zero";
+    }
+    return "?";
+}
+
+std::string KindName(CheckpointKind kind) {
+    switch (kind) {
+    case CheckpointKind::Start: return "start";
+    case CheckpointKind::Change: return "change";
+    case CheckpointKind::Periodic: return "periodic";
+    case CheckpointKind::RunStart: return "start of a run";
+    case CheckpointKind::RunEnd: return "end of a run";
+    }
+    return "?";
+}
+
+int LiveCount(const Checkpoint& c) {
+    int live = 0;
+    for (int k = 1; k <= MaxSlots; ++k) live += c.Gravon[k] != 0;
+    return live;
+}
+
+}  // namespace
+
+int AtCommand(const std::string& archive, StepNumber step, const std::string& output) {
+    CommandOutput configuration(output, "the configuration", CommandOutput::Content::Binary);
+    if (const int checked = CheckOutputs({&configuration}, archive)) return checked;
+    TimelineFileContents contents;
+    if (const int result = ReadArchive(archive, contents)) return result;
+    const StepNumber first = contents.checkpoints.front().step;
+    if (step < first || step > contents.lastStep) {
+        Complain("step " + std::to_string(step) + " is not in " + Quoted(archive) + ", which holds " + Steps(contents));
+        return ExitUsage;
+    }
+    Timeline timeline(TimelineLimits{SIZE_MAX, 1});
+    auto sim = FreshState();
+    ThreadedAccelerations team(AutomaticThreadCount());
+    if (!LoadTimeline(std::move(contents), timeline) || !timeline.StateAt(step, *sim, &team)) {
+        Complain(Quoted(archive) + ": step " + std::to_string(step) + " cannot be replayed");
+        return ExitFileError;
+    }
+    return OpenAndWrite(configuration, StateBytes(*sim));
+}
+
+int VerifyCommand(const std::string& archive) {
+    CommandOutput report(StandardOutputName, "the report", CommandOutput::Content::Text);
+    if (const int checked = CheckOutputs({&report}, archive)) return checked;
+    TimelineFileContents contents;
+    if (const int result = ReadArchive(archive, contents)) return result;
+    ThreadedAccelerations team(AutomaticThreadCount());
+    if (const auto divergence = FindDivergence(contents.checkpoints, contents.events, contents.lastStep, &team)) {
+        Complain(Quoted(archive) + ": step " + std::to_string(divergence->step) + " differs: " + divergence->what);
+        return ExitDiffers;
+    }
+    return OpenAndWrite(report, "OK: " + Steps(contents) + ", " + std::to_string(contents.checkpoints.size()) +
+                                    " checkpoints and " + std::to_string(contents.events.size()) +
+                                    " events replayed bit for bit\n");
+}
+
+int InfoCommand(const std::string& archive) {
+    CommandOutput listing(StandardOutputName, "the listing", CommandOutput::Content::Text);
+    if (const int checked = CheckOutputs({&listing}, archive)) return checked;
+    TimelineFileContents contents;
+    if (const int result = ReadArchive(archive, contents)) return result;
+    const auto& checkpoints = contents.checkpoints;
+    std::string text = Steps(contents) + "\n";
+    text += "checkpoints: " + std::to_string(checkpoints.size()) + "\n";
+    for (const Checkpoint& c : checkpoints) {
+        text += "  step " + std::to_string(c.step) + ": " + KindName(c.kind);
+        if (c.kind == CheckpointKind::Start || c.kind == CheckpointKind::Change)
+            text += ", law " + LawName(c.law) + ", dt " + NumberToText(c.Dt, '.') + ", annihilation " +
+                    (c.AnnOn != 0 ? "on" : "off") + ", " + std::to_string(LiveCount(c)) + " live";
+        text += "\n";
+    }
+    std::string laws, dts;
+    for (std::size_t i = 1; i < checkpoints.size(); ++i) {
+        const Checkpoint &before = checkpoints[i - 1], &after = checkpoints[i];
+        const std::string at = "  step " + std::to_string(after.step) + ": ";
+        if (after.law != before.law) laws += at + LawName(before.law) + " to " + LawName(after.law) + "\n";
+        if (std::memcmp(&after.Dt, &before.Dt, 10) != 0)
+            dts += at + NumberToText(before.Dt, '.') + " to " + NumberToText(after.Dt, '.') + "\n";
+    }
+    text += "law changes:" + std::string(laws.empty() ? " none\n" : "\n" + laws);
+    text += "dt changes:" + std::string(dts.empty() ? " none\n" : "\n" + dts);
+    std::string annihilations, refused;
+    int pairs = 0;
+    for (const TimelineEvent& e : contents.events) {
+        if (e.kind == TimelineEvent::Kind::Annihilation) {
+            ++pairs;
+            annihilations += "  step " + std::to_string(e.step) + ": mivons " + std::to_string(e.first) + " and " +
+                             std::to_string(e.second) + "\n";
+        } else {
+            refused += "refused: " + RefusalOf(e).Message() + "\n";
+        }
+    }
+    text += "annihilations: " + std::to_string(pairs) + "\n" + annihilations + refused;
+    return OpenAndWrite(listing, text);
 }
 
 int ExportCommand(const std::string& path, const std::string& output) {
@@ -395,9 +567,7 @@ int ExportCommand(const std::string& path, const std::string& output) {
     if (const int checked = CheckOutputs(outputs, path)) return checked;
     auto sim = FreshState();
     if (const int read = ReadConfiguration(*sim, path)) return read;
-    bool stopped = false;
-    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
-    return WriteWhole(json, RecordToJson(sim->FileRec));
+    return OpenAndWrite(json, RecordToJson(sim->FileRec));
 }
 
 int ImportCommand(const std::string& path, const std::string& output) {
@@ -413,10 +583,8 @@ int ImportCommand(const std::string& path, const std::string& output) {
         Complain(Quoted(path) + ": " + error);
         return ExitFileError;
     }
-    bool stopped = false;
-    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
     const RecordBytes bytes = EncodeRecord(record);
-    return WriteWhole(configuration, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return OpenAndWrite(configuration, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 int NewCommand(const std::string& output, const FigureOptions& figure) {
@@ -428,7 +596,5 @@ int NewCommand(const std::string& output, const FigureOptions& figure) {
     CommandOutput configuration(output, "the configuration", CommandOutput::Content::Binary);
     const std::vector<CommandOutput*> outputs{&configuration};
     if (const int checked = CheckOutputs(outputs, "")) return checked;
-    bool stopped = false;
-    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
-    return WriteState(configuration, *sim);
+    return OpenAndWrite(configuration, StateBytes(*sim));
 }

@@ -26,6 +26,9 @@ const std::vector<std::pair<std::string, std::string>> CommandUsages = {
     {"show", "show FILE"},
     {"run", "run IN --law LAW --steps N -o OUT [OPTIONS]"},
     {"stats", "stats IN --law LAW --steps N [-o OUT] [OPTIONS]"},
+    {"at", "at ARCHIVE --step N -o OUT"},
+    {"verify", "verify ARCHIVE"},
+    {"info", "info ARCHIVE"},
     {"export", "export FILE [-o OUT]"},
     {"import", "import IN -o OUT"},
     {"new", "new (OUT | -o OUT) [OPTIONS]"},
@@ -62,17 +65,20 @@ std::string ExitStatusText() {
     };
     return "Exit status:\n" + row(ExitOk, "done") +
            row(ExitFileError,
-               "a file could not be read or written, or an imported JSON file is not valid;\n"
-               "       no output file was written or changed, except a file that had to be\n"
-               "       rewritten in place: the message says what it holds") +
+               "a file could not be read or written, an imported JSON file is not valid, or\n"
+               "       a timeline file is damaged (a bad header or CRC); no output file was\n"
+               "       written or changed, except a file that had to be rewritten in place:\n"
+               "       the message says what it holds") +
            row(ExitUsage,
                "wrong use: an unknown command, law or option, a missing step count or one\n"
                "       that is not a whole number, a number that cannot be read, a thread count\n"
                "       outside 1..4, an empty file name, two outputs in one place, an output\n"
-               "       over IN, a configuration sent to a terminal") +
+               "       over IN, a configuration sent to a terminal, a step that the timeline\n"
+               "       file does not hold") +
            row(ExitStepRefused,
                "the run stopped because a step would have made a value infinite or not a\n"
                "       number; OUT, or the table of stats, ends with the last good state") +
+           row(ExitDiffers, "verify: a step of the timeline file differs from its replay") +
            row(ExitSignalBase + SIGHUP, "stopped by SIGHUP (its terminal closed); OUT, or the table of stats,\n"
                                         "       ends with the state reached") +
            row(ExitSignalBase + SIGINT, "stopped by SIGINT (Ctrl+C); OUT, or the table of stats, ends with the\n"
@@ -150,7 +156,8 @@ int main(int argc, char** argv) {
     if (!commandName.empty() && commandName.front() != '-' && !IsCommand(commandName))
         return UnknownCommand(*format, commandName);
 
-    CLI::App app{"The Kinetarium batch tool: show, run, convert and create mivon configurations (.miv).",
+    CLI::App app{"The Kinetarium batch tool: show, run, convert and create mivon configurations (.miv), and "
+                 "restore, check and list the timelines of runs (.mivt).",
                  "kinetarium-cli"};
     app.formatter(format);
     app.require_subcommand(1);
@@ -185,6 +192,19 @@ int main(int argc, char** argv) {
             ->option_text("FILE")
             ->check(NonEmptyName());
     runArguments.AddEvery("one trajectory frame every K steps (default 1); needs --trajectory")->needs(trajectoryOption);
+    CLI::Option* archiveOption =
+        runCommand
+            ->add_option("--archive", run.archive,
+                         "also write the run's timeline (.mivt: checkpoints and events, from which any step can be "
+                         "restored exactly) to this file, FIFO or device; - for standard output")
+            ->option_text("FILE")
+            ->check(NonEmptyName());
+    runCommand
+        ->add_option("--archive-every", run.archiveEvery,
+                     "one checkpoint in the timeline every K steps (default 1000); needs --archive")
+        ->option_text("K")
+        ->transform(WholeNumber(1, std::numeric_limits<StepNumber>::max()))
+        ->needs(archiveOption);
 
     StatsOptions stats;
     CLI::App* statsCommand = addCommand(
@@ -192,6 +212,26 @@ int main(int argc, char** argv) {
     RunArguments statsArguments(*statsCommand, stats);
     statsArguments.AddEvery("one row every K steps (default 1)");
     addOutput(statsCommand, stats.output, "CSV file, FIFO or device to write (default: - for standard output)");
+
+    std::string atFile, atOutput;
+    StepNumber atStep = 0;
+    CLI::App* atCommand = addCommand("at", "Write the exact state at a step of a timeline file as a configuration.");
+    atCommand->add_option("ARCHIVE", atFile, "timeline file (.mivt)")->required();
+    atCommand->add_option("--step", atStep, "the step, within the steps the file holds; needed")
+        ->required()
+        ->option_text("N")
+        ->transform(WholeNumber(0, std::numeric_limits<StepNumber>::max()));
+    addOutput(atCommand, atOutput, "configuration file to write (.miv); - for standard output; needed")->required();
+
+    std::string verifyFile;
+    CLI::App* verifyCommand = addCommand(
+        "verify", "Replay every stretch of a timeline file and compare it bit for bit with what the file holds.");
+    verifyCommand->add_option("ARCHIVE", verifyFile, "timeline file (.mivt)")->required();
+
+    std::string infoFile;
+    CLI::App* infoCommand =
+        addCommand("info", "List the steps, checkpoints, law and dt changes and annihilations of a timeline file.");
+    infoCommand->add_option("ARCHIVE", infoFile, "timeline file (.mivt)")->required();
 
     std::string exportFile, exportOutput = StandardOutputName;
     CLI::App* exportCommand = addCommand("export", "Convert a configuration to JSON, losing no bit.");
@@ -241,6 +281,9 @@ int main(int argc, char** argv) {
         statsArguments.Read();
         return withHint(StatsCommand(stats));
     }
+    if (atCommand->parsed()) return withHint(AtCommand(atFile, atStep, atOutput));
+    if (verifyCommand->parsed()) return withHint(VerifyCommand(verifyFile));
+    if (infoCommand->parsed()) return withHint(InfoCommand(infoFile));
     if (exportCommand->parsed()) return withHint(ExportCommand(exportFile, exportOutput));
     if (importCommand->parsed()) return withHint(ImportCommand(importFile, importOutput));
     if (newCommand->parsed()) {

@@ -245,7 +245,7 @@ TEST(Usage, AnUnknownCommandIsNamedWithTheCommands) {
     const Outcome outcome = RunCli({"rnu", "in.miv"}, f);
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_EQ(Lines(outcome.err).front(),
-              "kinetarium-cli: unknown command 'rnu'; the commands are show, run, stats, export, import and new");
+              "kinetarium-cli: unknown command 'rnu'; the commands are show, run, stats, at, verify, info, export, import and new");
     EXPECT_EQ(outcome.out, "");
 }
 

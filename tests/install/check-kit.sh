@@ -81,10 +81,10 @@ check_manual_pages() {
   # Every exit code, in an EXIT STATUS section.
   [[ $(section_tags kinetarium 'EXIT STATUS' | xargs) == "0 2" ]] ||
     fail "kinetarium.1 exit codes: $(section_tags kinetarium 'EXIT STATUS' | xargs)"
-  [[ $(section_tags kinetarium-cli 'EXIT STATUS' | xargs) == "0 1 2 3 129 130 141 143" ]] ||
+  [[ $(section_tags kinetarium-cli 'EXIT STATUS' | xargs) == "0 1 2 3 4 129 130 141 143" ]] ||
     fail "kinetarium-cli.1 exit codes: $(section_tags kinetarium-cli 'EXIT STATUS' | xargs)"
   # The formats of the files, named where the pages list them.
-  for format in 3912 extended-XYZ CSV JSON; do
+  for format in 3912 extended-XYZ CSV JSON CRC-32; do
     awk '/^\.SH/ { inside = ($0 ~ /FILES/) } inside' "$work/kinetarium-cli.1" | grep -q -- "$format" ||
       fail "the FILES section of kinetarium-cli.1 does not name $format"
   done

@@ -36,19 +36,21 @@ for package in kinetarium-cli kinetarium; do
   [[ $(field $package Description | wc -l) -ge 3 ]] || fail "$package: the description has no long part"
 done
 
-# The batch tool needs the C and C++ runtime and nothing else: no Qt, no X, no fonts. It takes
-# the batch tool over from the single package of earlier versions.
+# The batch tool needs the C and C++ runtime and zlib (for the timeline files' CRC-32, a package
+# every Debian system has) and nothing else: no Qt, no X, no fonts. It takes the batch tool over
+# from the single package of earlier versions.
 cliDepends=$(field kinetarium-cli Depends)
 for needed in libc6 libstdc++6; do
   grep -qxF "$needed" <<<"$(names "$cliDepends")" || fail "kinetarium-cli Depends lacks $needed: $cliDepends"
 done
-names "$cliDepends" | grep -vxE 'libc6|libgcc-s1|libstdc\+\+6' && fail "kinetarium-cli depends on more than the C and C++ runtime: $cliDepends"
+names "$cliDepends" | grep -vxE 'libc6|libgcc-s1|libstdc\+\+6|zlib1g' &&
+  fail "kinetarium-cli depends on more than the C and C++ runtime and zlib: $cliDepends"
 for relation in Breaks Replaces; do
   [[ $(field kinetarium-cli $relation) == "kinetarium (<< $version)" ]] ||
     fail "kinetarium-cli $relation: '$(field kinetarium-cli $relation)', not 'kinetarium (<< $version)'"
 done
 readelf -d "$work/kinetarium-cli/usr/bin/kinetarium-cli" | awk '/NEEDED/ { print $NF }' | tr -d '[]' |
-  grep -vE '^lib(c|m|stdc\+\+|gcc_s)\.so\.[0-9]+$' && fail "the batch tool links more than the C and C++ runtime"
+  grep -vE '^lib(c|m|stdc\+\+|gcc_s|z)\.so\.[0-9]+$' && fail "the batch tool links more than the C and C++ runtime and zlib"
 # The window: the Qt libraries the scan finds, the platform plugins and fonts it cannot see, and
 # the batch tool recommended.
 programDepends=$(field kinetarium Depends)
