@@ -14,7 +14,8 @@ CheckpointPtr Copy(const SimState& sim, LawKind law, CheckpointKind kind) {
 
 }  // namespace
 
-RunHistory::RunHistory(int threads, TimelineLimits limits) : team_(threads), timeline_(limits), measuring_(&team_) {}
+RunHistory::RunHistory(int threads, TimelineLimits limits, std::size_t observableRows)
+    : team_(threads), timeline_(limits), observables_(observableRows), measuring_(&team_) {}
 
 bool RunHistory::Holds(const SimState& sim) const {
     if (!active_ || sim.StepCount != shown_) return false;

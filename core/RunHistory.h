@@ -23,8 +23,10 @@
 // (MeasureSome), by replaying it; until they reach the last step a run adds no rows of its own.
 class RunHistory {
 public:
-    // threads share the steps of every replay, as they share a run's.
-    explicit RunHistory(int threads = 1, TimelineLimits limits = {});
+    // threads share the steps of every replay, as they share a run's; the observables keep at
+    // most about observableRows rows.
+    explicit RunHistory(int threads = 1, TimelineLimits limits = {},
+                        std::size_t observableRows = ObservableHistory::DefaultLimit);
     RunHistory(const RunHistory&) = delete;
     RunHistory& operator=(const RunHistory&) = delete;
 

@@ -97,10 +97,12 @@ namespace {
 // The first step whose sample trails along the timeline hold at `step`: the history's first, or a
 // multiple of the interval.
 StepNumber TrailsFrom(StepNumber interval, const Timeline& timeline, StepNumber step) {
-    const StepNumber ringReach = static_cast<StepNumber>(TrailHistory::Capacity - 1) * interval;
-    const StepNumber from = std::max(timeline.FirstStep(), step - std::min(ringReach, TrailReplayReach));
-    if (from == timeline.FirstStep()) return from;
-    return (from + interval - 1) / interval * interval;
+    // The ring's oldest sample: Capacity multiples of the interval back from the newest.
+    const StepNumber newest = step / interval * interval;
+    const StepNumber oldest = newest - static_cast<StepNumber>(TrailHistory::Capacity - 1) * interval;
+    const StepNumber reach = (step - TrailReplayReach + interval - 1) / interval * interval;
+    const StepNumber from = std::max(oldest, reach);
+    return from <= timeline.FirstStep() ? timeline.FirstStep() : from;
 }
 
 }  // namespace
