@@ -64,6 +64,7 @@ public:
     std::optional<int> AskCount(QWidget*, const QString&, const QString&, int, int, int) override { return {}; }
     void Error(QWidget*, const QString& message) override { qWarning("error box: %s", qPrintable(message)); }
     bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+    Answer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::No; }
     void Information(QWidget*, const QString&, const QString&) override {}
     int ShowModal(QDialog&) override { return QDialog::Rejected; }
 };
@@ -156,7 +157,6 @@ void BM_WindowRun(benchmark::State& state) {
     TMainForm& form = *window.form;
     Sim = window.start;
     Choose(form, state.range(0) != 0, state.range(1) != 0, state.range(2) != 0);
-    if (form.Plots()) form.Plots()->Restart();
     ThreadedAccelerations team(AutomaticThreadCount());
     SimState bare = window.start;
     StepNumber bareSteps = 0;

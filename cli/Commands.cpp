@@ -1,22 +1,29 @@
 #include "cli/Commands.h"
 
-#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "cli/JsonRecord.h"
+#include "cli/Outputs.h"
 #include "core/NumberText.h"
 #include "core/Observables.h"
 #include "core/RunLoop.h"
+#include "core/Timeline.h"
 #include "figures/FigureGenerator.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "persistence/OutputTargets.h"
 #include "persistence/OutputWriter.h"
+#include "persistence/TimelineFile.h"
 #include "persistence/Trajectory.h"
 
 namespace {
@@ -26,23 +33,10 @@ volatile std::sig_atomic_t StopSignal = 0;
 
 extern "C" void OnStopSignal(int signalNumber) { StopSignal = signalNumber; }
 
-void Complain(const std::string& message) {
-    std::fprintf(stderr, "kinetarium-cli: %s\n", message.c_str());
-}
+bool StopRequested() { return StopSignal != 0; }
 
 int FileFailure(const std::string& path, const FileStatus& status) {
-    Complain("'" + path + "': " + status.message);
-    return ExitFileError;
-}
-
-// Output to a pipe or a full disk fails only when flushed; that must not pass for success.
-int FinishStdout() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return ExitOk;
-    if (errno == EPIPE) {
-        Complain("standard output: its reader has gone");
-        return ExitBrokenPipe;
-    }
-    Complain("standard output: " + FileErrorMessage(errno));
+    Complain(Quoted(path) + ": " + status.message);
     return ExitFileError;
 }
 
@@ -53,19 +47,33 @@ std::unique_ptr<SimState> FreshState() {
     return sim;
 }
 
-// An output that is not a stream: a configuration or a JSON file, written by replacing the file.
-int CheckFileOutput(const std::string& path) {
-    OutputTarget target;
-    const FileStatus status = CheckOutputTarget(path, false, target);
-    return status.Ok() ? ExitOk : FileFailure(path, status);
+// The batch tool reads a configuration only from a file that is exactly one record: anything
+// longer is some other file, whose first 3912 bytes would pass for values.
+int ReadConfiguration(SimState& sim, const std::string& path) {
+    const FileStatus read = ReadConfigFile(sim, path);
+    if (!read.Ok()) return FileFailure(path, read);
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && info.st_size > static_cast<off_t>(RecordSize)) {
+        Complain(Quoted(path) + ": not a configuration file: " + std::to_string(info.st_size) +
+                 " bytes (a configuration holds " + std::to_string(RecordSize) + ")");
+        return ExitFileError;
+    }
+    return ExitOk;
 }
 
-// A conversion must not write its result over its own input.
-int RefuseOutputOverInput(const std::string& input, const std::string& output) {
-    OutputTarget target;
-    if (!CheckOutputTarget(output, false, target).Ok() || !IsSameFile(target, input)) return ExitOk;
-    Complain("the output '" + output + "' is the input file");
-    return ExitUsage;
+// The state as the bytes of a configuration record.
+std::string StateBytes(SimState& sim) {
+    SnapshotToRecord(sim);
+    const RecordBytes bytes = EncodeRecord(sim.FileRec);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The one output of a command that writes it whole at the end: a stream is opened first (a FIFO
+// waits for its reader, a terminal is refused a binary output), then the bytes go out.
+int OpenAndWrite(CommandOutput& output, std::string_view bytes) {
+    bool stopped = false;
+    if (const int opened = OpenStreams({&output}, StopRequested, stopped)) return opened;
+    return WriteWhole(output, bytes);
 }
 
 // A one-line bar on a terminal, for runs longer than a second, redrawn a few times per second.
@@ -109,34 +117,76 @@ using RecordPiece = std::string (*)(const SimState& sim, StepNumber step);
 
 std::string StatsRow(const SimState& sim, StepNumber step) { return ObservablesCsvLine(MeasureRow(sim, step)); }
 
+// A growing output of a run: its head and the start state's piece, then what the run adds: a
+// piece (a frame, a row) every K-th step, or the timeline's records as the hooks make them.
+struct RunRecord {
+    // What the first N whole pieces hold, for the message when a file rewritten in place fails.
+    using Holds = std::string (*)(std::size_t pieces, StepNumber every);
+
+    RunRecord() = default;  // none: the run keeps no such record
+    RunRecord(CommandOutput& output, RecordPiece piece, std::string head, StepNumber every, Holds holds)
+        : output(&output), piece(piece), head(std::move(head)), every(every), holds(holds) {}
+
+    CommandOutput* output = nullptr;
+    RecordPiece piece = nullptr;      // none: the hooks write the timeline's records
+    std::string head;
+    StepNumber every = 1;
+    Holds holds = nullptr;
+    bool started = false;
+    FileStatus status;                // of the writes while the run goes on
+
+    void Write(const std::string& piece) {
+        if (started && status.Ok() && !piece.empty()) status = output->writer.Write(piece);
+    }
+    bool ReaderGone() const { return started && output->writer.ReaderGone(); }
+    int Failure(const FileStatus& failure) {
+        return output->Failure(failure, [this](std::size_t pieces) { return holds(pieces, every); });
+    }
+};
+
+std::string FramesUpTo(std::size_t pieces, StepNumber every) {
+    return "the frames up to step " + std::to_string((pieces - 1) * every);
+}
+
+std::string RowsUpTo(std::size_t pieces, StepNumber every) {
+    return "the rows up to step " + std::to_string((pieces - 1) * every);
+}
+
+std::string WholeRecords(std::size_t, StepNumber) { return "the timeline up to its last whole record"; }
+
 // The batch run's side of the run loop: a fixed law, a stop after the requested steps, on a stop
-// signal or when the record cannot be written, the record's pieces and the progress bar.
+// signal or when a record cannot be written, the record's pieces, the timeline's records and the
+// progress bar.
 class BatchHooks : public RunHooks {
 public:
-    BatchHooks(LawKind law, StepNumber lastStep, OutputWriter* record, RecordPiece piece, StepNumber every,
+    BatchHooks(LawKind law, StepNumber lastStep, RunRecord& record, RunRecord& archive, TimelineAppender* appender,
                ProgressBar& progress)
-        : law_(law), lastStep_(lastStep), record_(record), piece_(piece), every_(every), progress_(progress) {}
+        : law_(law), lastStep_(lastStep), record_(record), archive_(archive), appender_(appender),
+          progress_(progress) {}
 
     LawKind SelectedLaw() override { return law_; }
 
+    void Annihilated(const SimState& sim, const Annihilations& pairs) override {
+        if (archive_.started) archive_.Write(appender_->Annihilated(sim.StepCount, pairs));
+    }
+
     void StepDone(SimState& sim) override {
-        if (record_ != nullptr && recordStatus.Ok() && sim.StepCount % every_ == 0)
-            recordStatus = record_->Write(piece_(sim, sim.StepCount));
+        if (record_.started && sim.StepCount % record_.every == 0) record_.Write(record_.piece(sim, sim.StepCount));
+        if (archive_.started) archive_.Write(appender_->StepDone(sim));
         progress_.Update(sim.StepCount);
     }
 
     void PumpEvents(SimState& sim) override {
-        if (sim.StepCount >= lastStep_ || !recordStatus.Ok() || StopSignal != 0) sim.Stopped = true;
+        if (sim.StepCount >= lastStep_ || !record_.status.Ok() || !archive_.status.Ok() || StopSignal != 0)
+            sim.Stopped = true;
     }
-
-    FileStatus recordStatus;
 
 private:
     LawKind law_;
     StepNumber lastStep_;
-    OutputWriter* record_;
-    RecordPiece piece_;
-    StepNumber every_;
+    RunRecord& record_;
+    RunRecord& archive_;
+    TimelineAppender* appender_;
     ProgressBar& progress_;
 };
 
@@ -183,8 +233,7 @@ int ReadOverrides(const RunSettings& settings, Overrides& overrides) {
 
 // The state a run starts from: the input file with the overrides applied.
 int LoadStart(const RunSettings& settings, const Overrides& overrides, SimState& sim) {
-    const FileStatus read = ReadConfigFile(sim, settings.input);
-    if (!read.Ok()) return FileFailure(settings.input, read);
+    if (const int result = ReadConfiguration(sim, settings.input)) return result;
     LoadFromRecord(sim);
     if (settings.dt) sim.Dt = overrides.dt;
     if (settings.annDistance) sim.AnnDistance = overrides.annDistance;
@@ -192,86 +241,75 @@ int LoadStart(const RunSettings& settings, const Overrides& overrides, SimState&
     return ExitOk;
 }
 
-// A run's record as the user named it: a file, a FIFO or a device, or standard output.
-struct RunRecord {
-    std::string name;            // as given; empty when there is no record
-    bool toStandardOutput = false;
-    RecordPiece piece = nullptr;
-    OutputTarget target;         // checked before the first step
-    OutputWriter writer;
-    bool open = false;
-
-    OutputWriter* Writer() { return open ? &writer : nullptr; }
-    bool ReaderGone() const { return open && writer.ReaderGone(); }
-};
-
-// A record written to a file must not destroy the input.
-int RefuseRecordOverInput(const RunRecord& record, const std::string& input, const char* what) {
-    if (record.name.empty() || record.toStandardOutput) return ExitOk;
-    OutputTarget target;
-    if (!CheckOutputTarget(record.name, true, target).Ok() || !IsSameFile(target, input)) return ExitOk;
-    Complain(std::string(what) + " cannot be written over the input file '" + input + "'");
-    return ExitUsage;
-}
-
-int CheckRecordOutput(RunRecord& record) {
-    if (record.name.empty() || record.toStandardOutput) return ExitOk;
-    const FileStatus status = CheckOutputTarget(record.name, true, record.target);
-    return status.Ok() ? ExitOk : FileFailure(record.name, status);
-}
-
-// Opens the record and writes its head and the start state's piece. A stop signal while waiting
-// for a FIFO's reader leaves the run without a record, a reader gone at once leaves it without
-// steps; anything else is a file error.
-int OpenRecord(RunRecord& record, const SimState& sim, const std::string& head) {
-    if (record.name.empty()) return ExitOk;
-    bool told = false;
-    FileStatus opened = record.toStandardOutput ? record.writer.OpenStandardOutput()
-                                                : record.writer.Open(record.target, [&] {
-                                                      if (!told) Complain("waiting for a reader of '" + record.name + "'");
-                                                      told = true;
-                                                      return StopSignal != 0;
-                                                  });
-    if (opened.Ok()) {
-        record.open = true;
-        opened = record.writer.Write(head + record.piece(sim, 0));
-    }
-    if (!opened.Ok() && StopSignal == 0 && !record.writer.ReaderGone()) return FileFailure(record.name, opened);
+// Opens the record where it is no stream (a stream is open already) and writes its head and the
+// start state's piece. A reader gone at once leaves the run without steps; anything else is a
+// file error.
+int StartRecord(RunRecord& record, const SimState& sim) {
+    if (record.output == nullptr) return ExitOk;
+    FileStatus status;
+    if (!record.output->writer.IsOpen()) status = record.output->Open([] { return true; });
+    if (!status.Ok()) return record.Failure(status);
+    record.started = true;
+    record.Write(record.head + (record.piece != nullptr ? record.piece(sim, 0) : std::string()));
+    if (!record.status.Ok() && !record.ReaderGone()) return record.Failure(record.status);
     return ExitOk;
 }
 
-// Runs the steps, writing the record's pieces as it goes; returns the refused step, if any.
-std::optional<StepFault> RunSteps(const RunSettings& settings, SimState& sim, RunRecord& record,
-                                  FileStatus& recordStatus) {
-    ProgressBar progress(!settings.quiet && isatty(STDERR_FILENO) != 0, settings.steps);
-    BatchHooks hooks(settings.law, settings.steps, record.Writer(), record.piece, settings.every, progress);
+// No progress bar where it would mix with what the command writes to the same terminal.
+bool ShowsProgress(const RunSettings& settings, const std::vector<CommandOutput*>& outputs) {
+    if (settings.quiet || isatty(STDERR_FILENO) == 0) return false;
+    for (const CommandOutput* output : outputs)
+        if (output->writer.SharesTerminalWith(STDERR_FILENO)) return false;
+    return true;
+}
+
+// Runs the steps, writing the record's pieces and the timeline's records as it goes; returns the
+// refused step, if any.
+std::optional<StepFault> RunSteps(const RunSettings& settings, bool showProgress, SimState& sim, RunRecord& record,
+                                  RunRecord& archive, TimelineAppender* appender) {
+    ProgressBar progress(showProgress, settings.steps);
+    BatchHooks hooks(settings.law, settings.steps, record, archive, appender, progress);
     std::optional<StepFault> fault;
     sim.StepCount = 0;
     // A stop signal that came before the first step still lets the run make one, as in the window.
-    if (settings.steps > 0 && !record.ReaderGone()) {
+    if (settings.steps > 0 && !record.ReaderGone() && !archive.ReaderGone()) {
         sim.Stopped = false;
         fault = RunLoop(sim, hooks, sim.StepCount, settings.threads > 0 ? settings.threads : AutomaticThreadCount());
     }
     progress.Finish();
-    recordStatus = hooks.recordStatus;
     return fault;
 }
 
 // Writes out the record's last pieces; a record whose reader has gone has nothing left to write.
-int CompleteRecord(RunRecord& record, FileStatus status) {
-    if (!record.open) return ExitOk;
-    if (record.writer.ReaderGone()) {
-        record.writer.Discard();
+int CompleteRecord(RunRecord& record) {
+    if (!record.started) return ExitOk;
+    if (record.ReaderGone()) {
+        record.output->writer.Discard();
         return ExitOk;
     }
-    if (status.Ok()) status = record.writer.Complete();
-    return status.Ok() ? ExitOk : FileFailure(record.name, status);
+    FileStatus status = record.status;
+    if (status.Ok()) status = record.output->writer.Complete();
+    return status.Ok() ? ExitOk : record.Failure(status);
 }
 
 int CommitRecord(RunRecord& record) {
-    if (!record.open || record.writer.ReaderGone()) return ExitOk;
-    const FileStatus committed = record.writer.Commit();
-    return committed.Ok() ? ExitOk : FileFailure(record.name, committed);
+    if (!record.started || record.ReaderGone()) return ExitOk;
+    const FileStatus committed = record.output->writer.Commit();
+    return committed.Ok() ? ExitOk : record.Failure(committed);
+}
+
+// A stop while a FIFO waited for its reader: no step was made. The result, when it can be
+// written, holds the start state.
+int ReportStopWhileWaiting(CommandOutput* result, SimState& sim) {
+    const std::string stop = "interrupted while waiting for a reader (" + SignalName(StopSignal) + "); ";
+    const bool resultWaited = result == nullptr || (result->target.IsStream() && !result->writer.IsOpen());
+    if (resultWaited) {
+        Complain(stop + "nothing was written");
+    } else {
+        if (const int written = WriteWhole(*result, StateBytes(sim))) return written;
+        Complain(stop + result->Shown() + " holds the start state");
+    }
+    return ExitSignalBase + StopSignal;
 }
 
 // Says on one line how a run that was saved came to an end, and gives its exit code. `reached`
@@ -297,9 +335,11 @@ int ReportRunEnd(const std::string& reached, const std::string& what, const SimS
 }  // namespace
 
 int ShowCommand(const std::string& path) {
+    CommandOutput listing(StandardOutputName, "the listing", CommandOutput::Content::Text);
+    const std::vector<CommandOutput*> outputs{&listing};
+    if (const int checked = CheckOutputs(outputs, path)) return checked;
     auto sim = FreshState();
-    const FileStatus status = ReadConfigFile(*sim, path);
-    if (!status.Ok()) return FileFailure(path, status);
+    if (const int result = ReadConfiguration(*sim, path)) return result;
     const MivonFileRecord& record = sim->FileRec;
 
     // Cells are appended one by one: a tab-separated table, numbers as the listing shows them.
@@ -320,107 +360,231 @@ int ShowCommand(const std::string& path) {
         for (const SlotValues* values : columns)
             cell(NumberToText((*values)[slot], '.'), values == columns[7] ? '\n' : '\t');
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return FinishStdout();
+    return OpenAndWrite(listing, text);
 }
 
 int RunCommand(const RunOptions& options) {
     InstallStopHandlers();
-    auto sim = FreshState();
     Overrides overrides;
     if (const int result = ReadOverrides(options, overrides)) return result;
-    RunRecord trajectory;
-    trajectory.name = options.trajectory;
-    trajectory.toStandardOutput = options.trajectory == StandardOutputName;
-    trajectory.piece = TrajectoryFrame;
-    if (const int result = RefuseRecordOverInput(trajectory, options.input, "the trajectory")) return result;
-    if (!trajectory.name.empty() && !trajectory.toStandardOutput) {
-        OutputTarget target;
-        if (CheckOutputTarget(trajectory.name, true, target).Ok() && IsSameFile(target, options.output)) {
-            Complain("the trajectory and the result cannot be the same file");
-            return ExitUsage;
-        }
-    }
-    if (const int result = LoadStart(options, overrides, *sim)) return result;
+    CommandOutput result(options.output, "the result", CommandOutput::Content::Binary);
+    CommandOutput frames(options.trajectory, "the trajectory", CommandOutput::Content::Text);
+    CommandOutput timeline(options.archive, "the archive", CommandOutput::Content::Binary);
+    std::vector<CommandOutput*> outputs{&result};
+    if (!options.trajectory.empty()) outputs.push_back(&frames);
+    if (!options.archive.empty()) outputs.push_back(&timeline);
 
     // Every output is checked before the first step: a long run must not end in an output that
     // cannot be written.
-    if (const int result = CheckFileOutput(options.output)) return result;
-    if (const int result = CheckRecordOutput(trajectory)) return result;
-    if (const int result = OpenRecord(trajectory, *sim, "")) return result;
+    if (const int checked = CheckOutputs(outputs, options.input, &result)) return checked;
+    auto sim = FreshState();
+    if (const int loaded = LoadStart(options, overrides, *sim)) return loaded;
+    bool stopped = false;
+    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
+    if (stopped) return ReportStopWhileWaiting(&result, *sim);
 
-    FileStatus trajectoryStatus;
-    const std::optional<StepFault> fault = RunSteps(options, *sim, trajectory, trajectoryStatus);
+    RunRecord trajectory;
+    if (!options.trajectory.empty()) trajectory = RunRecord(frames, TrajectoryFrame, "", options.every, FramesUpTo);
+    TimelineAppender appender(options.archiveEvery);
+    RunRecord archive;
+    if (!options.archive.empty())
+        archive = RunRecord(timeline, nullptr, appender.Begin(*sim, options.law), 1, WholeRecords);
+    if (const int started = StartRecord(trajectory, *sim)) return started;
+    if (const int started = StartRecord(archive, *sim)) return started;
+    const std::optional<StepFault> fault =
+        RunSteps(options, ShowsProgress(options, outputs), *sim, trajectory, archive, &appender);
+    archive.Write(appender.End(*sim, fault));
 
-    // The trajectory's last frames, then OUT, and then the trajectory takes its place.
-    const bool readerGone = trajectory.ReaderGone();
-    if (const int result = CompleteRecord(trajectory, trajectoryStatus)) return result;
-    const FileStatus written = WriteConfigFile(*sim, options.output);
-    if (!written.Ok()) return FileFailure(options.output, written);
-    if (const int result = CommitRecord(trajectory)) return result;
-    return ReportRunEnd("'" + options.output + "' holds the state", "the trajectory", *sim, fault, readerGone);
+    // The records' last pieces, then OUT, and then the records take their places.
+    const bool archiveReaderGone = archive.ReaderGone();
+    const bool readerGone = trajectory.ReaderGone() || archiveReaderGone;
+    if (const int completed = CompleteRecord(trajectory)) return completed;
+    if (const int completed = CompleteRecord(archive)) return completed;
+    if (const int written = WriteWhole(result, StateBytes(*sim))) return written;
+    if (const int committed = CommitRecord(trajectory)) return committed;
+    if (const int committed = CommitRecord(archive)) return committed;
+    return ReportRunEnd(result.Shown() + " holds the state", archiveReaderGone ? "the archive" : "the trajectory", *sim,
+                        fault, readerGone);
 }
 
 int StatsCommand(const StatsOptions& options) {
     InstallStopHandlers();
-    auto sim = FreshState();
     Overrides overrides;
     if (const int result = ReadOverrides(options, overrides)) return result;
-    RunRecord table;
-    table.name = options.output.empty() ? std::string("standard output") : options.output;
-    table.toStandardOutput = options.output.empty();
-    table.piece = StatsRow;
-    if (const int result = RefuseRecordOverInput(table, options.input, "the table")) return result;
-    if (const int result = LoadStart(options, overrides, *sim)) return result;
-    if (const int result = CheckRecordOutput(table)) return result;
-    if (const int result = OpenRecord(table, *sim, ObservablesCsvHeader())) return result;
+    CommandOutput table(options.output, "the table", CommandOutput::Content::Text);
+    const std::vector<CommandOutput*> outputs{&table};
+    if (const int checked = CheckOutputs(outputs, options.input)) return checked;
+    auto sim = FreshState();
+    if (const int loaded = LoadStart(options, overrides, *sim)) return loaded;
+    bool stopped = false;
+    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
+    if (stopped) return ReportStopWhileWaiting(nullptr, *sim);
 
-    FileStatus tableStatus;
-    const std::optional<StepFault> fault = RunSteps(options, *sim, table, tableStatus);
+    RunRecord rows(table, StatsRow, ObservablesCsvHeader(), options.every, RowsUpTo);
+    if (const int started = StartRecord(rows, *sim)) return started;
+    RunRecord noArchive;
+    const std::optional<StepFault> fault =
+        RunSteps(options, ShowsProgress(options, outputs), *sim, rows, noArchive, nullptr);
 
-    const bool readerGone = table.ReaderGone();
-    if (const int result = CompleteRecord(table, tableStatus)) return result;
-    if (const int result = CommitRecord(table)) return result;
-    const std::string reached =
-        table.toStandardOutput ? "the table ends with the state" : "'" + options.output + "' ends with the state";
+    const bool readerGone = rows.ReaderGone();
+    if (const int completed = CompleteRecord(rows)) return completed;
+    if (const int committed = CommitRecord(rows)) return committed;
+    const std::string reached = options.output == StandardOutputName ? std::string("the table ends with the state")
+                                                                      : table.Shown() + " ends with the state";
     return ReportRunEnd(reached, "the table", *sim, fault, readerGone);
 }
 
-int ExportCommand(const std::string& path, const std::string& output) {
-    if (!output.empty()) {
-        if (const int result = RefuseOutputOverInput(path, output)) return result;
-    }
-    auto sim = FreshState();
-    const FileStatus read = ReadConfigFile(*sim, path);
+namespace {
+
+// Reads a whole timeline file; a damaged one is a file error, a torn tail a warning.
+int ReadArchive(const std::string& path, TimelineFileContents& contents) {
+    std::string bytes;
+    const FileStatus read = ReadTextFile(path, bytes);
     if (!read.Ok()) return FileFailure(path, read);
-    if (!output.empty()) {
-        if (const int result = CheckFileOutput(output)) return result;
+    std::string error;
+    if (!DecodeTimeline(bytes, contents, error)) {
+        Complain(Quoted(path) + ": " + error);
+        return ExitFileError;
     }
-    const std::string json = RecordToJson(sim->FileRec);
-    if (output.empty()) {
-        std::fwrite(json.data(), 1, json.size(), stdout);
-        return FinishStdout();
+    if (contents.tornBytes > 0)
+        Complain("warning: " + Quoted(path) + " ends in an incomplete record (" + std::to_string(contents.tornBytes) +
+                 " bytes, left out); it is read up to step " + std::to_string(contents.lastStep));
+    return ExitOk;
+}
+
+std::string Steps(const TimelineFileContents& contents) {
+    return "steps " + std::to_string(contents.checkpoints.front().step) + " to " + std::to_string(contents.lastStep);
+}
+
+std::string LawName(LawKind law) {
+    switch (law) {
+    case LawKind::EGravons: return "e";
+    case LawKind::PGravons: return "p";
+    case LawKind::SEGravons: return "se";
+    case LawKind::SPGravons: return "sp";
+    case LawKind::AcceleratZero: return "zero";
     }
-    const FileStatus written = WriteFileSafely(output, json);
-    return written.Ok() ? ExitOk : FileFailure(output, written);
+    return "?";
+}
+
+std::string KindName(CheckpointKind kind) {
+    switch (kind) {
+    case CheckpointKind::Start: return "start";
+    case CheckpointKind::Change: return "change";
+    case CheckpointKind::Periodic: return "periodic";
+    case CheckpointKind::RunStart: return "start of a run";
+    case CheckpointKind::RunEnd: return "end of a run";
+    }
+    return "?";
+}
+
+int LiveCount(const Checkpoint& c) {
+    int live = 0;
+    for (int k = 1; k <= MaxSlots; ++k) live += c.Gravon[k] != 0;
+    return live;
+}
+
+}  // namespace
+
+int AtCommand(const std::string& archive, StepNumber step, const std::string& output) {
+    CommandOutput configuration(output, "the configuration", CommandOutput::Content::Binary);
+    if (const int checked = CheckOutputs({&configuration}, archive)) return checked;
+    TimelineFileContents contents;
+    if (const int result = ReadArchive(archive, contents)) return result;
+    const StepNumber first = contents.checkpoints.front().step;
+    if (step < first || step > contents.lastStep) {
+        Complain("step " + std::to_string(step) + " is not in " + Quoted(archive) + ", which holds " + Steps(contents));
+        return ExitUsage;
+    }
+    Timeline timeline(TimelineLimits{SIZE_MAX, 1});
+    auto sim = FreshState();
+    ThreadedAccelerations team(AutomaticThreadCount());
+    if (!LoadTimeline(std::move(contents), timeline) || !timeline.StateAt(step, *sim, &team)) {
+        Complain(Quoted(archive) + ": step " + std::to_string(step) + " cannot be replayed");
+        return ExitFileError;
+    }
+    return OpenAndWrite(configuration, StateBytes(*sim));
+}
+
+int VerifyCommand(const std::string& archive) {
+    CommandOutput report(StandardOutputName, "the report", CommandOutput::Content::Text);
+    if (const int checked = CheckOutputs({&report}, archive)) return checked;
+    TimelineFileContents contents;
+    if (const int result = ReadArchive(archive, contents)) return result;
+    ThreadedAccelerations team(AutomaticThreadCount());
+    if (const auto divergence = FindDivergence(contents.checkpoints, contents.events, contents.lastStep, &team)) {
+        Complain(Quoted(archive) + ": step " + std::to_string(divergence->step) + " differs: " + divergence->what);
+        return ExitDiffers;
+    }
+    return OpenAndWrite(report, "OK: " + Steps(contents) + ", " + std::to_string(contents.checkpoints.size()) +
+                                    " checkpoints and " + std::to_string(contents.events.size()) +
+                                    " events replayed bit for bit\n");
+}
+
+int InfoCommand(const std::string& archive) {
+    CommandOutput listing(StandardOutputName, "the listing", CommandOutput::Content::Text);
+    if (const int checked = CheckOutputs({&listing}, archive)) return checked;
+    TimelineFileContents contents;
+    if (const int result = ReadArchive(archive, contents)) return result;
+    const auto& checkpoints = contents.checkpoints;
+    std::string text = Steps(contents) + "\n";
+    text += "checkpoints: " + std::to_string(checkpoints.size()) + "\n";
+    for (const Checkpoint& c : checkpoints) {
+        text += "  step " + std::to_string(c.step) + ": " + KindName(c.kind);
+        if (c.kind == CheckpointKind::Start || c.kind == CheckpointKind::Change)
+            text += ", law " + LawName(c.law) + ", dt " + NumberToText(c.Dt, '.') + ", annihilation " +
+                    (c.AnnOn != 0 ? "on" : "off") + ", " + std::to_string(LiveCount(c)) + " live";
+        text += "\n";
+    }
+    std::string laws, dts;
+    for (std::size_t i = 1; i < checkpoints.size(); ++i) {
+        const Checkpoint &before = checkpoints[i - 1], &after = checkpoints[i];
+        const std::string at = "  step " + std::to_string(after.step) + ": ";
+        if (after.law != before.law) laws += at + LawName(before.law) + " to " + LawName(after.law) + "\n";
+        if (std::memcmp(&after.Dt, &before.Dt, 10) != 0)
+            dts += at + NumberToText(before.Dt, '.') + " to " + NumberToText(after.Dt, '.') + "\n";
+    }
+    text += "law changes:" + std::string(laws.empty() ? " none\n" : "\n" + laws);
+    text += "dt changes:" + std::string(dts.empty() ? " none\n" : "\n" + dts);
+    std::string annihilations, refused;
+    int pairs = 0;
+    for (const TimelineEvent& e : contents.events) {
+        if (e.kind == TimelineEvent::Kind::Annihilation) {
+            ++pairs;
+            annihilations += "  step " + std::to_string(e.step) + ": mivons " + std::to_string(e.first) + " and " +
+                             std::to_string(e.second) + "\n";
+        } else {
+            refused += "refused: " + RefusalOf(e).Message() + "\n";
+        }
+    }
+    text += "annihilations: " + std::to_string(pairs) + "\n" + annihilations + refused;
+    return OpenAndWrite(listing, text);
+}
+
+int ExportCommand(const std::string& path, const std::string& output) {
+    CommandOutput json(output, "the JSON", CommandOutput::Content::Text);
+    const std::vector<CommandOutput*> outputs{&json};
+    if (const int checked = CheckOutputs(outputs, path)) return checked;
+    auto sim = FreshState();
+    if (const int read = ReadConfiguration(*sim, path)) return read;
+    return OpenAndWrite(json, RecordToJson(sim->FileRec));
 }
 
 int ImportCommand(const std::string& path, const std::string& output) {
-    if (const int result = RefuseOutputOverInput(path, output)) return result;
+    CommandOutput configuration(output, "the configuration", CommandOutput::Content::Binary);
+    const std::vector<CommandOutput*> outputs{&configuration};
+    if (const int checked = CheckOutputs(outputs, path)) return checked;
     std::string content;
     const FileStatus read = ReadTextFile(path, content);
     if (!read.Ok()) return FileFailure(path, read);
     MivonFileRecord record;
     std::string error;
     if (!JsonToRecord(content, record, error)) {
-        Complain("'" + path + "': " + error);
+        Complain(Quoted(path) + ": " + error);
         return ExitFileError;
     }
-    if (const int result = CheckFileOutput(output)) return result;
     const RecordBytes bytes = EncodeRecord(record);
-    const FileStatus written =
-        WriteFileSafely(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return written.Ok() ? ExitOk : FileFailure(output, written);
+    return OpenAndWrite(configuration, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 int NewCommand(const std::string& output, const FigureOptions& figure) {
@@ -429,7 +593,8 @@ int NewCommand(const std::string& output, const FigureOptions& figure) {
         Complain(*problem);
         return ExitUsage;
     }
-    if (const int result = CheckFileOutput(output)) return result;
-    const FileStatus written = WriteConfigFile(*sim, output);
-    return written.Ok() ? ExitOk : FileFailure(output, written);
+    CommandOutput configuration(output, "the configuration", CommandOutput::Content::Binary);
+    const std::vector<CommandOutput*> outputs{&configuration};
+    if (const int checked = CheckOutputs(outputs, "")) return checked;
+    return OpenAndWrite(configuration, StateBytes(*sim));
 }

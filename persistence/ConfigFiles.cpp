@@ -1,5 +1,6 @@
 #include "persistence/ConfigFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -262,10 +263,12 @@ FileStatus WriteFileSafely(const std::string& path, std::string_view bytes) {
     return {};
 }
 
-FileStatus ReadConfigFile(SimState& sim, const std::string& path) {
+FileStatus ReadConfigFile(SimState& sim, const std::string& path, std::int64_t* fileBytes) {
     int fd = -1;
     FileStatus status = OpenForReading(path, fd);
     if (!status.Ok()) return status;
+    struct stat info {};
+    const std::int64_t size = fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
     // A local buffer first: a short or failed read leaves FileRec as it was.
     RecordBytes bytes{};
     std::size_t got = 0;
@@ -274,6 +277,7 @@ FileStatus ReadConfigFile(SimState& sim, const std::string& path) {
     if (err != 0) return Fail(FileStatus::Failure::Read, FileErrorMessage(err));
     if (got < RecordSize) return Fail(FileStatus::Failure::Read, ReadBeyondEnd);
     sim.FileRec = DecodeRecord(bytes);
+    if (fileBytes) *fileBytes = std::max<std::int64_t>(size, RecordSize);
     return {};
 }
 
@@ -332,18 +336,23 @@ std::string CommentFileName(const std::string& configPath) {
 }
 
 FileStatus ReadTextFile(const std::string& path, std::string& content) {
+    return ReadFileStart(path, std::string::npos, content);
+}
+
+FileStatus ReadFileStart(const std::string& path, std::size_t most, std::string& content) {
     int fd = -1;
     FileStatus status = OpenForReading(path, fd);
     if (!status.Ok()) return status;
     std::string text;
     char chunk[4096];
     int err = 0;
-    for (;;) {
+    while (text.size() < most) {
         std::size_t got = 0;
-        err = ReadUpTo(fd, chunk, sizeof chunk, got);
+        const std::size_t wanted = std::min(sizeof chunk, most - text.size());
+        err = ReadUpTo(fd, chunk, wanted, got);
         if (err != 0) break;
         text.append(chunk, got);
-        if (got < sizeof chunk) break;
+        if (got < wanted) break;
     }
     close(fd);
     if (err != 0) return Fail(FileStatus::Failure::Read, FileErrorMessage(err));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,9 @@ FileStatus WriteFileSafely(const std::string& path, std::string_view bytes);
 
 // Reads the first record of the file at path into sim.FileRec. Failure::Open when the file cannot
 // be opened; Failure::Read when it holds fewer than 3912 bytes ("Read beyond end of file").
-// On failure sim.FileRec and the state are unchanged.
-FileStatus ReadConfigFile(SimState& sim, const std::string& path);
+// On failure sim.FileRec and the state are unchanged. fileBytes, when given, receives the size of
+// the file read, which may hold more than the one record.
+FileStatus ReadConfigFile(SimState& sim, const std::string& path, std::int64_t* fileBytes = nullptr);
 
 // SnapshotToRecord, then replaces the file at path by one holding sim.FileRec.
 FileStatus WriteConfigFile(SimState& sim, const std::string& path);
@@ -45,3 +47,5 @@ std::string CommentFileName(const std::string& configPath);
 
 // Reads a whole text file (a commentary). Failure::Open when it cannot be opened.
 FileStatus ReadTextFile(const std::string& path, std::string& content);
+// Reads at most `most` bytes from the start of a file, fewer when it is shorter.
+FileStatus ReadFileStart(const std::string& path, std::size_t most, std::string& content);

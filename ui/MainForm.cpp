@@ -1,8 +1,10 @@
 #include "ui/MainForm.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -21,6 +23,8 @@
 #include "figures/Figures.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
+#include "persistence/OutputTargets.h"
+#include "ui/EditDlg.h"
 #include "ui/FormFonts.h"
 #include "ui/KinetariumIcon.h"
 #include "ui/ListingModel.h"
@@ -30,6 +34,8 @@
 #include "ui/PlotsWindow.h"
 #include "ui/Prompts.h"
 #include "ui/RunGlyphs.h"
+#include "ui/TerminationSignals.h"
+#include "ui/TimelineBar.h"
 #include "view/Camera.h"
 #include "view/ViewState.h"
 
@@ -70,6 +76,10 @@ class WindowRunHooks : public RunHooks {
 public:
     explicit WindowRunHooks(TMainForm& form) : form_(form) {}
     LawKind SelectedLaw() override { return form_.SelectedLaw(); }
+    void Annihilated(const SimState& sim, const Annihilations& pairs) override {
+        if (form_.history_.AtLast() && sim.StepCount == form_.history_.Last() + 1)
+            form_.history_.Annihilated(sim.StepCount, pairs);
+    }
     void StepDone(SimState&) override { form_.StepDone(); }
     void PumpEvents(SimState&) override { QCoreApplication::processEvents(); }
 
@@ -79,9 +89,10 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-// During a run, Esc anywhere in the main window presses Stop at the first press. It is taken before
-// the control that has the focus sees it: a menu bar left in keyboard mode by a menu closed with
-// Esc would otherwise swallow it. Open menus are windows of their own and keep their Esc.
+// During a run, Esc anywhere in the main window or the plots window presses Stop at the first
+// press. It is taken before the control that has the focus sees it: a menu bar left in keyboard
+// mode by a menu closed with Esc would otherwise swallow it. Open menus are windows of their own
+// and keep their Esc.
 class EscapePressesStop : public QObject {
 public:
     explicit EscapePressesStop(TMainForm& form) : QObject(&form), form_(form) {}
@@ -92,7 +103,9 @@ protected:
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
         const auto* widget = qobject_cast<const QWidget*>(watched);
-        if (!widget || widget->window() != &form_) return false;
+        if (!widget) return false;
+        const QWidget* window = widget->window();
+        if (window != &form_ && (!form_.Plots() || window != form_.Plots())) return false;
         if (!form_.Go->property("cancel").toBool() || !form_.Go->isEnabled()) return false;
         form_.Go->click();
         return true;
@@ -135,6 +148,19 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfi
     Picture->Attach(*this);
 
     escapeFilter_ = new EscapePressesStop(*this);
+    // The bar lies below Pan, in room that the window grows by (see LayOutPanel).
+    timelineBar_ = new TimelineBar(centralWidget());
+    timelineBar_->setObjectName(QStringLiteral("TimelineBar"));
+    timelineBar_->SetMoves({TimelineStart1, PreviousAnnihilation1, StepBack1, StepForward1, NextAnnihilation1,
+                            TimelineEnd1});
+    measureTimer_ = new QTimer(this);
+    measureTimer_->setObjectName(QStringLiteral("MeasureTimer"));
+    history_.rowAdded = [this](const ObservableRow& row) {
+        if (PlotsShown()) plots_->RowAdded(row);
+    };
+    history_.rowsReplaced = [this] {
+        if (PlotsShown()) plots_->RowsReplaced();
+    };
     listing_ = new ListingModel(this);
     listing_->SetDecimalSeparator(LocaleDecimalSeparator());
     MivonsTable->setModel(listing_);
@@ -149,8 +175,9 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfi
     SetRunningLook(false);
     Timer->start();
 
-    // The form's size is the outer size, frame included (see showEvent).
-    outerSize_ = size();
+    // The form's size is the outer size, frame included (see showEvent); the timeline bar adds
+    // its height, so that the drawing area and the panel keep theirs.
+    outerSize_ = size() + QSize(0, TimelineBar::BarHeight);
     CentreOnScreen(*this, outerSize_);
     // Lay the client area out now: start-up needs the top of Pan.
     layout()->activate();
@@ -167,6 +194,8 @@ TMainForm::~TMainForm() {
 void TMainForm::AttachDialogs(QDialog* editDlg, QDialog* aboutBox) {
     EditDlg = editDlg;
     AboutBox = aboutBox;
+    // The editor's saves are kept off the trajectory being recorded.
+    if (auto* editor = qobject_cast<TEditDlg*>(editDlg)) editor->SetOutputGuard(this);
 }
 
 void TMainForm::ConnectHandlers() {
@@ -187,6 +216,14 @@ void TMainForm::ConnectHandlers() {
         {TrailInterval1, &TMainForm::TrailInterval1Click},
         {RecordTrajectory1, &TMainForm::RecordTrajectory1Click},
         {SavePicture1, &TMainForm::SavePicture1Click},
+        {SaveTimelineAs1, &TMainForm::SaveTimelineAs1Click},
+        {Timeline1, &TMainForm::Timeline1Click},
+        {TimelineStart1, &TMainForm::TimelineStart1Click},
+        {PreviousAnnihilation1, &TMainForm::PreviousAnnihilation1Click},
+        {StepBack1, &TMainForm::StepBack1Click},
+        {StepForward1, &TMainForm::StepForward1Click},
+        {NextAnnihilation1, &TMainForm::NextAnnihilation1Click},
+        {TimelineEnd1, &TMainForm::TimelineEnd1Click},
         {Help1, &TMainForm::Help1Click},
         {RusHelp, &TMainForm::RusHelpClick},
         {PolHelp, &TMainForm::PolHelpClick},
@@ -224,6 +261,14 @@ void TMainForm::ConnectHandlers() {
     connect(TrackBar, &QSlider::valueChanged, this, &TMainForm::TrackBarChange);
     connect(Comment, &QPlainTextEdit::textChanged, this, &TMainForm::CommentChange);
     connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
+    for (QRadioButton* law : {EGravons, PGravons, SEGravons, SPGravons, AcceleratZero}) {
+        connect(law, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked) LawClick();
+        });
+    }
+    connect(timelineBar_, &TimelineBar::Dragged, this, &TMainForm::DragToStep);
+    connect(timelineBar_, &TimelineBar::Chosen, this, &TMainForm::ShowStep);
+    connect(measureTimer_, &QTimer::timeout, this, &TMainForm::MeasureObservablesLater);
 
     // Double-clicks anywhere on the listing, the time label's double-click, and the boxes' key
     // filters and focus losses.
@@ -236,12 +281,14 @@ void TMainForm::ConnectHandlers() {
     Comment->installEventFilter(this);
 }
 
-// Pan sits at the bottom of the client area, Panel1 at its right, each keeping the form's height and
-// width; the drawing area is above Pan.
+// Pan sits at the bottom of the client area, above the timeline bar when it is shown, and Panel1 at
+// its right, each keeping the form's height and width; the drawing area is above Pan.
 void TMainForm::LayOutPanel() {
     const QWidget* client = centralWidget();
     const int width = client->width(), height = client->height();
-    Pan->setGeometry(0, height - Pan->height(), width, Pan->height());
+    const int bar = timelineBar_->isHidden() ? 0 : TimelineBar::BarHeight;
+    timelineBar_->setGeometry(0, height - bar, width, TimelineBar::BarHeight);
+    Pan->setGeometry(0, height - bar - Pan->height(), width, Pan->height());
     Panel1->move(width - Panel1->width(), 0);
     const int top = std::max(PanTop(), 0);
     Picture->setGeometry(0, 0, width, top);
@@ -286,6 +333,7 @@ void TMainForm::PresentNow() {
     if (imageDirty_) PresentImage();
     if (listingDirty_) PresentListing();
     if (timeDirty_) PresentTime();
+    PresentTimeline();
     pictureClock_.restart();
     listingClock_.restart();
 }
@@ -334,15 +382,20 @@ void TMainForm::FormCreate() {
     View.FigureKind = 1;
     BuildRotMatrix(View, View.DTeta, View.DPsi, View.DPhi);
 
+    // The program's own folder holds the start file: a first start makes it, whichever road it
+    // takes, so that the file commands can record their file there.
+    QDir().mkpath(QFileInfo(QString::fromStdString(startFilePath_)).absolutePath());
+
     // Reopens what the start file names, or builds a figure. A configuration named on the command
     // line stands in for the start file's first line. A reported file error goes on as if the file
     // were missing, so that start-up always ends complete.
     bool recordLoaded = false;
+    std::int64_t fileBytes = 0;
+    const bool named = !namedConfiguration_.empty();
     std::string firstLine = namedConfiguration_;
-    const FileStatus start = firstLine.empty() ? ReadStartFile(startFilePath_, firstLine) : FileStatus{};
+    const FileStatus start = named ? FileStatus{} : ReadStartFile(startFilePath_, firstLine);
     if (!start.Ok()) {
         if (start.failure == FileStatus::Failure::Open) {
-            QDir().mkpath(QFileInfo(QString::fromStdString(startFilePath_)).absolutePath());
             const FileStatus created = WriteFileSafely(startFilePath_, {});
             if (!created.Ok()) prompts_.Error(this, PathText(created.message));
         } else {
@@ -358,9 +411,14 @@ void TMainForm::FormCreate() {
         Go->setEnabled(true);
         Sim.ConfigName = Sim.StartName;
         FName->setText(PathText(Sim.ConfigName));
-        const FileStatus config = ReadConfigFile(Sim, Sim.ConfigName);
+        const FileStatus config = ReadConfigFile(Sim, Sim.ConfigName, &fileBytes);
         if (!config.Ok()) {
-            if (config.failure != FileStatus::Failure::Open) prompts_.Error(this, PathText(config.message));
+            // The user named this file: whatever keeps it from being shown is said, with its name.
+            if (named)
+                prompts_.Error(this, QStringLiteral("The configuration '%1' could not be read: %2")
+                                         .arg(PathText(Sim.ConfigName), PathText(config.message)));
+            else if (config.failure != FileStatus::Failure::Open)
+                prompts_.Error(this, PathText(config.message));
             BuildFigure(Sim, View.FigureKind);
             FName->setText(QStringLiteral("The easy square"));
         } else {
@@ -370,6 +428,7 @@ void TMainForm::FormCreate() {
     }
 
     Sim.ConfigNameHasFile = recordLoaded;
+    Sim.ConfigFileLonger = recordLoaded && fileBytes > std::int64_t(RecordSize);
     commentSavedText_ = Comment->toPlainText();
     if (recordLoaded) LoadCommentary();
 
@@ -382,6 +441,8 @@ void TMainForm::FormCreate() {
     Sim.AnnDistance = 0.01L;
     // The dt box shows the dt in force, so that the box and the run agree from the start.
     EditDT->setText(NumberText(Sim.Dt));
+    RestartHistory();
+    if (Sim.ConfigFileLonger) TellLongerFile(Sim.ConfigName, fileBytes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,7 +507,15 @@ void TMainForm::MivonsTableDblClick() {
 }
 
 void TMainForm::EditDTExit() {
-    if (const std::optional<Extended> value = ReadNumberBox(*EditDT, prompts_, this)) Sim.Dt = *value;
+    const std::optional<Extended> value = ReadNumberBox(*EditDT, prompts_, this);
+    if (!value || std::memcmp(&*value, &Sim.Dt, 10) == 0) return;
+    // At an earlier step the box shows the dt in force there, unless the run goes on from it.
+    if (!ContinueFromShownStep()) {
+        EditDT->setText(NumberText(Sim.Dt));
+        return;
+    }
+    Sim.Dt = *value;
+    RecordStateChange();
 }
 
 // The label answers at once: switched on, it shows the very next step's count; switched off, it
@@ -504,15 +573,57 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // A note that is in no commentary file yet is offered for saving; if that fails, the window
-    // stays open with the note.
-    if (!OfferToSaveCommentary()) {
+    // A note that is in no commentary file yet is offered for saving; on Cancel, or if the save
+    // fails, the window stays open with the note. Ending by a signal, there is no one to ask.
+    if (!endingBySignal_ && !OfferToSaveCommentary()) {
         event->ignore();
         return;
     }
     if (plots_) plots_->close();
     EndRecording();
     event->accept();
+}
+
+void TMainForm::EndBySignal(int) {
+    if (endingBySignal_) return;
+    endingBySignal_ = true;
+    CancelOpenDialogs();
+    // A run stops after its step, and its end closes the window (see GoClick).
+    if (Running() && !Sim.Stopped) {
+        SetRunningLook(false);
+        Sim.Stopped = true;
+    }
+    // Once the cancelled dialogs have returned to their handlers, and so to this event loop.
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+QString TMainForm::OutputClash(const QString& path, OutputKind kind) const {
+    struct Held {
+        std::string file;
+        const char* what;
+    };
+    std::vector<Held> held;
+    if (kind != OutputKind::Configuration) {
+        if (Sim.ConfigNameHasFile) {
+            held.push_back({Sim.ConfigName, "the open configuration"});
+            held.push_back({CommentFileName(Sim.ConfigName), "the commentary of the open configuration"});
+        }
+        held.push_back({startFilePath_, "the start file"});
+    }
+    if (kind != OutputKind::Trajectory && Recording()) held.push_back({recordingFile_, "the trajectory being recorded"});
+    if (kind != OutputKind::Timeline && !openTimelineFile_.empty())
+        held.push_back({openTimelineFile_, "the timeline file shown"});
+    const std::string target = PathBytes(path);
+    for (const Held& file : held) {
+        if (!SameFile(target, file.file)) continue;
+        const char* refused = kind == OutputKind::Configuration ? "The configuration was not saved"
+                              : kind == OutputKind::Trajectory  ? "No trajectory is recorded"
+                              : kind == OutputKind::Table       ? "The table was not exported"
+                              : kind == OutputKind::Timeline    ? "The timeline was not saved"
+                                                                : "The picture was not saved";
+        return QStringLiteral("%1: '%2' is %3").arg(QLatin1String(refused), path, QLatin1String(file.what));
+    }
+    return {};
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -553,6 +664,9 @@ void TMainForm::GoClick() {
         Sim.Stopped = true;
         return;
     }
+    // At an earlier step the run goes on from there, once the user agrees.
+    if (!ContinueFromShownStep()) return;
+    MatchHistoryToState();
     SetRunningLook(true);
     Sim.Stopped = false;
     Null00->setText(QStringLiteral("0"));
@@ -568,10 +682,15 @@ void TMainForm::GoClick() {
     pictureClock_.start();
     listingClock_.start();
     plotsClock_.start();
+    history_.RunStarted(Sim, SelectedLaw());
     // The step is spread over the CPUs this process may use; the bits are those of one thread.
     const std::optional<StepFault> fault = RunLoop(Sim, hooks, Sim.StepCount, AutomaticThreadCount());
     --runDepth_;
     if (runDepth_ == 0) QCoreApplication::instance()->removeEventFilter(escapeFilter_);
+    if (history_.AtLast() && Sim.StepCount == history_.Last()) {
+        if (fault && fault->step == Sim.StepCount + 1) history_.Refused(*fault);
+        history_.RunEnded(Sim);
+    }
     PresentNow();
     if (PlotsShown()) plots_->Refresh();
 
@@ -582,7 +701,20 @@ void TMainForm::GoClick() {
     if (runDepth_ == 0 && closeRequested_) {
         closeRequested_ = false;
         close();
+        return;
     }
+    // A move along the timeline that stopped the run.
+    if (runDepth_ == 0 && pendingShow_) {
+        const StepNumber step = *pendingShow_;
+        pendingShow_.reset();
+        pendingShowExact_ ? ShowStep(step) : DragToStep(step);
+    }
+}
+
+void TMainForm::RefreshPlotsAtPace() {
+    if (!PlotsShown() || (plotsClock_.isValid() && plotsClock_.elapsed() < PlotsInterval)) return;
+    plots_->Refresh();
+    plotsClock_.start();
 }
 
 // The time label, like the picture, is shown at the display's pace: a label repainted at every
@@ -598,11 +730,9 @@ void TMainForm::StepDone() {
     if (ShowList->isChecked()) RefreshListing();
     if (pictureClock_.elapsed() >= PictureInterval) {
         PresentImage();
-        if (PlotsShown() && plotsClock_.elapsed() >= PlotsInterval) {
-            plots_->Refresh();
-            plotsClock_.restart();
-        }
+        RefreshPlotsAtPace();
         if (timeDirty_) PresentTime();
+        PresentTimeline();
         pictureClock_.restart();
     } else if (timeDirty_ && timeAtNextStep_) {
         PresentTime();

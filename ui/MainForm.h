@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <QElapsedTimer>
@@ -10,9 +11,12 @@
 
 #include "core/Extended.h"
 #include "core/Laws.h"
+#include "core/RunHistory.h"
+#include "core/ThreadedAccelerations.h"
 #include "persistence/OutputWriter.h"
 #include "ui/CommentaryText.h"
 #include "ui/ImageCanvas.h"
+#include "ui/OutputGuard.h"
 #include "ui_MainForm.h"
 #include "view/SceneDrawing.h"
 #include "view/Trails.h"
@@ -26,10 +30,11 @@ class ListingModel;
 class Prompts;
 class TGenerateFigureDlg;
 class TPlotsWindow;
+class TimelineBar;
 
 // The main window. Handlers work on the process-wide Sim and View. Its controls, menus and their
 // actions are those of its form (ui/MainForm.ui), under their names.
-class TMainForm : public QMainWindow, public Ui::MainForm {
+class TMainForm : public QMainWindow, public Ui::MainForm, public OutputGuard {
     Q_OBJECT
 public:
     // A configuration named on the command line is opened at start-up in place of the one the
@@ -63,6 +68,14 @@ public:
     Prompts& Ask() { return prompts_; }
     const std::string& StartFilePath() const { return startFilePath_; }
 
+    // Ends the program as closing the window does, with no one to ask: open dialogs are
+    // cancelled, a run stops after its step, a recording is finished under its name, and unsaved
+    // edits and commentary are let go. For a termination signal.
+    void EndBySignal(int signal);
+
+    // Why an output may not go to path (see OutputGuard).
+    QString OutputClash(const QString& path, OutputKind kind) const override;
+
     // Handlers of this window.
     void FormCreate();
     void FormPaint();
@@ -93,6 +106,34 @@ public:
     void Null00Click();
     void CommentChange();
     void CommentExit();
+
+    // The timeline: its bar, going back along it and its files (ui/MainFormTimeline.cpp).
+    void Timeline1Click();
+    void TimelineStart1Click();
+    void PreviousAnnihilation1Click();
+    void StepBack1Click();
+    void StepForward1Click();
+    void NextAnnihilation1Click();
+    void TimelineEnd1Click();
+    void SaveTimelineAs1Click();
+    // A law button was chosen.
+    void LawClick();
+    // Shows the exact state after `step` (held to the steps made): the picture, the listing, the
+    // trails, the law buttons, the dt box, the bar and the plots' cursor follow it. During a run
+    // the run stops first, and the step is shown once it has.
+    void ShowStep(StepNumber step);
+    // Shows the nearest checkpoint at or before `step` at once, as while the slider is dragged.
+    void DragToStep(StepNumber step);
+    // Whether a change of the state may go on at the step shown. At the last step it may; at an
+    // earlier one the user is asked whether to continue from there, and on Yes the steps after it
+    // are discarded. The one place where going on from an earlier step is decided.
+    bool ContinueFromShownStep();
+    // The history of the configuration shown, and the bar that shows it.
+    RunHistory& History() { return history_; }
+    const RunHistory& History() const { return history_; }
+    TimelineBar* Bar() const { return timelineBar_; }
+    // The question asked before the steps after step n are discarded.
+    static QString ContinueQuestion(StepNumber step);
 
     // Plots, trails and pictures (ui/MainFormObservations.cpp).
     void Plots1Click();
@@ -139,35 +180,71 @@ private:
     void PresentTime();
     void PresentNow();
     void StepDone();
-    // The plots and the trails start afresh from the state shown now.
-    void RestartObservations();
-    // The state after a step, for the plots and the trails that are on.
+    // Another configuration has taken the place of the one shown: its steps count from 0 for the
+    // run, the time label, the history, the plots, the trails and a recording, which ends here.
+    void ConfigurationReplaced();
+    // A new history begins with the state shown now (none for the spiral image): the plots and
+    // the trails start afresh, and a recording ends.
+    void RestartHistory();
+    // The state after a step: the history, the trails that are on and a recording.
     void ObserveStep();
+    // The state shown was changed at the last step by something other than a step: the history
+    // records it. A state that the history does not hold at that step (replaced behind its back)
+    // begins a history of its own.
+    void RecordStateChange();
+    // Before a run: a state changed behind the history's back is recorded first.
+    void MatchHistoryToState();
+    // After the step shown changed along the history: the picture, the listing, the trails, the
+    // law buttons, the dt box, the time label, the bar and the plots' cursor.
+    void FollowShownStep(bool exact);
+    // The bar and the moves' actions as the history stands.
+    void PresentTimeline();
+    // Selects the law button of this law, without it counting as a choice.
+    void ShowLaw(LawKind law);
+    // Measures the observables of steps that have none yet, a few at a time from the event loop.
+    void MeasureObservablesLater();
+    // Opens a timeline file: its last step is shown with the whole history to go back along.
+    void OpenTimeline(const QString& path);
     bool PlotsShown() const;
+    // The plots take what changed since their last refresh, at most every PlotsInterval.
+    void RefreshPlotsAtPace();
     // Asks for the file and the interval and writes the first frame; false when nothing is recorded.
     bool StartRecording();
     // Writes out the frames and puts the file in the target's place; says so if that fails.
     void EndRecording();
+    // Ends a recording, if there is one, and unchecks its item: the state shown no longer follows
+    // the run it recorded.
+    void FinishRecording();
     bool TrailsShown() const;
     // The road of Mivons: the configuration the start file names, or the easy square.
     void ShowStartConfiguration();
-    // Save As's road: ask for a name, write the configuration under it, then the start file.
-    void SaveUnderChosenName();
-    // The window after a configuration replaced the shown one: mivons, Go, the name, step 0,
-    // picture, listing and dt.
+    // Save As's road: ask for a name, write the configuration under it, then an edited commentary
+    // beside it and the start file. False when nothing was written.
+    bool SaveUnderChosenName();
+    // The configuration in memory was read from, or written to, the file at path: the name, its
+    // box and Save's target follow it. Save will not cut a file that holds more than one record.
+    void NameConfigurationFile(const std::string& path, bool longerThanRecord = false);
+    // The configuration in memory has no file of its own: ConfigName and FName, and Save asks.
+    void NameFigure(const std::string& configName, const QString& shown);
+    // After a record was loaded from a file longer than one record: says what was read.
+    void TellLongerFile(const std::string& path, std::int64_t fileBytes);
+    // The window after a configuration replaced the shown one: mivons, Go, step 0, picture,
+    // listing and dt. The caller names the configuration.
     void ShowNewConfiguration();
     // Replaces the memo's text by the commentary beside ConfigName, when there is one.
     void LoadCommentary();
     // Whether the memo's text differs from the text last loaded from, or saved to, a commentary
     // file, or from its text at start-up.
     bool CommentaryUnsaved() const;
-    // Writes the memo's text to the commentary beside ConfigName; false, with the error box shown,
-    // when it is not written.
+    // Writes the memo's text to the commentary beside ConfigName; a configuration without a file
+    // of its own goes Save As's road, which saves the commentary with it. False, with the error
+    // box shown, when it is not written.
     bool SaveCommentary();
     // The question "The text was changed. Save now?"; true for Yes.
     bool AskToSaveCommentary();
-    // Asks whether to save a memo that holds unsaved text; false when the answer was Yes and the
-    // save failed.
+    // Asks whether to save a memo that holds unsaved text, before a command gives the commentary
+    // another name (or the program ends); false when the command is to stop: Cancel, or Yes and
+    // the commentary was not saved.
     bool OfferToSaveCommentary();
     // Shows this count in the time label at once, in place of any count waiting to be shown.
     void ShowTimeNow(std::int64_t count);
@@ -182,14 +259,28 @@ private:
     EscapePressesStop* escapeFilter_ = nullptr;
     TGenerateFigureDlg* generateFigureDlg_ = nullptr;
     TPlotsWindow* plots_ = nullptr;
+    TimelineBar* timelineBar_ = nullptr;
+    RunHistory history_{AutomaticThreadCount()};
+    QTimer* measureTimer_ = nullptr;
+    // A move along the timeline asked for during a run, made once the run has stopped.
+    std::optional<StepNumber> pendingShow_;
+    bool pendingShowExact_ = true;
+    // The timeline file the history was read from, kept off every other output until another
+    // configuration is shown.
+    std::string openTimelineFile_;
     TrailHistory trails_;
+    // The trails hold every sample of the steps up to this one that a run would have left them.
+    StepNumber trailsUpTo_ = 0;
     // Each frame goes to the file at once, so that a failed write keeps every frame before it.
     OutputWriter recording_{true};
     StepNumber recordInterval_ = DefaultRecordInterval;
     // The drawing laid over the trails, when they are shown.
     ImageCanvas shownCanvas_;
+    // The file the recording goes to, every link resolved.
+    std::string recordingFile_;
     int runDepth_ = 0;
     bool closeRequested_ = false;
+    bool endingBySignal_ = false;
     bool imageDirty_ = false;
     bool listingDirty_ = false;
     // The count the time label is to show, and whether it waits for the picture's pace or is to

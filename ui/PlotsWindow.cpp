@@ -7,13 +7,16 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFont>
 #include <QLineSeries>
 #include <QList>
+#include <QMouseEvent>
 #include <QPen>
 #include <QPointF>
 #include <QValueAxis>
 
 #include "persistence/ConfigFiles.h"
+#include "ui/OutputGuard.h"
 #include "ui/PathText.h"
 #include "ui/PngFile.h"
 #include "ui/Prompts.h"
@@ -108,13 +111,20 @@ QList<QPointF> ChartPoints(const std::vector<CurvePoint>& points, std::size_t fr
 
 }  // namespace
 
-TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, Qt::Window), prompts_(prompts) {
+TPlotsWindow::TPlotsWindow(Prompts& prompts, const ObservableHistory& history, QWidget* parent)
+    : QWidget(parent, Qt::Window), prompts_(prompts), history_(history) {
     setupUi(this);
     QChartView* const views[] = {EnergyChart, MomentumChart, LiveChart, DistanceChart};
+    // Small faces of fixed size keep titles and tick labels apart down to the window's minimum size.
+    QFont labelFont = font(), titleFont = font();
+    labelFont.setPixelSize(LabelPixels);
+    titleFont.setPixelSize(LabelPixels + 1);
+    titleFont.setBold(true);
     for (std::size_t i = 0; i < plots_.size(); ++i) {
         // The view's own chart: one set in its place would leave the first to nobody.
         QChart* const chart = views[i]->chart();
         chart->setTitle(QString::fromLatin1(Looks[i].title));
+        chart->setTitleFont(titleFont);
         chart->legend()->hide();
         chart->setMargins(QMargins(4, 2, 4, 2));
         Plot& plot = plots_[i];
@@ -131,11 +141,22 @@ TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, 
         for (QValueAxis* axis : {plot.steps, plot.values}) {
             axis->setTickType(QValueAxis::TicksDynamic);
             axis->setTickAnchor(0);
+            axis->setLabelsFont(labelFont);
+            axis->setTitleFont(labelFont);
         }
         chart->addAxis(plot.steps, Qt::AlignBottom);
         chart->addAxis(plot.values, Qt::AlignLeft);
         plot.series->attachAxis(plot.steps);
         plot.series->attachAxis(plot.values);
+        plot.cursor = new QLineSeries(chart);
+        QPen cursorPen(QColor(120, 120, 120), 1, Qt::DashLine);
+        cursorPen.setCosmetic(true);
+        plot.cursor->setPen(cursorPen);
+        chart->addSeries(plot.cursor);
+        plot.cursor->attachAxis(plot.steps);
+        plot.cursor->attachAxis(plot.values);
+        // A click on the chart goes to its step.
+        views[i]->viewport()->installEventFilter(this);
     }
     plots_.back().steps->setTitleText(QStringLiteral("Step"));
     connect(ExportCsv, &QPushButton::clicked, this, &TPlotsWindow::ExportCsvClick);
@@ -147,19 +168,46 @@ QLineSeries* TPlotsWindow::Series(Curve curve) const { return PlotOf(curve).seri
 QValueAxis* TPlotsWindow::StepAxis(Curve curve) const { return PlotOf(curve).steps; }
 QValueAxis* TPlotsWindow::ValueAxis(Curve curve) const { return PlotOf(curve).values; }
 
-void TPlotsWindow::Restart() {
-    history_.Clear();
+void TPlotsWindow::RowsReplaced() {
     columns_.Reset(columns_.Columns());
+    history_.ForEachRow([this](const ObservableRow& row) { columns_.Add(row); });
     Refresh();
 }
 
-void TPlotsWindow::Record(const ObservableRow& row) {
-    history_.Add(row);
-    columns_.Add(row);
-}
+void TPlotsWindow::RowAdded(const ObservableRow& row) { columns_.Add(row); }
 
 // Two pixels to a column: a column draws its lowest and its highest value.
 int TPlotsWindow::ChartWidth() const { return EnergyChart->width(); }
+
+void TPlotsWindow::SetCursorStep(std::optional<StepNumber> step) {
+    if (step == cursorStep_) return;
+    cursorStep_ = step;
+    PlaceCursor();
+}
+
+void TPlotsWindow::PlaceCursor() {
+    for (Plot& plot : plots_) {
+        if (!cursorStep_ || history_.Empty()) {
+            plot.cursor->clear();
+            continue;
+        }
+        const double x = static_cast<double>(*cursorStep_);
+        plot.cursor->replace(QList<QPointF>{{x, plot.values->min()}, {x, plot.values->max()}});
+    }
+}
+
+bool TPlotsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress) return QWidget::eventFilter(watched, event);
+    auto* view = qobject_cast<QChartView*>(watched->parent());
+    const auto* press = static_cast<const QMouseEvent*>(event);
+    if (!view || press->button() != Qt::LeftButton || history_.Empty()) return false;
+    QChart* chart = view->chart();
+    const QPointF at = chart->mapFromScene(view->mapToScene(press->position().toPoint()));
+    if (!chart->plotArea().contains(at)) return false;
+    // The curve is the chart's first series; the cursor line shares its axes.
+    emit StepClicked(static_cast<StepNumber>(std::llround(chart->mapToValue(at, chart->series().front()).x())));
+    return true;
+}
 
 void TPlotsWindow::Refresh() {
     // A chart of another width: its columns are cut anew from the kept rows.
@@ -171,6 +219,7 @@ void TPlotsWindow::Refresh() {
     }
     for (const Curve curve : AllCurves) RefreshCurve(curve, newColumns);
     columns_.Taken();
+    PlaceCursor();
     const std::size_t rows = history_.Count();
     QString rowsText = rows == 1 ? tr("1 row") : tr("%1 rows").arg(rows);
     if (history_.RowsPerBucket() > 1)
@@ -216,14 +265,13 @@ void TPlotsWindow::RefreshCurve(Curve curve, bool allPoints) {
     if (plot.series->pointsVisible() != lone) plot.series->setPointsVisible(lone);
     // The points before the first that changed are in the chart already. A chart lays its whole
     // curve out again at every change it is handed, one point or many: each curve gets one.
-    const qsizetype shown = plot.series->count();
-    const std::size_t from = allPoints || newExponent ? 0 : std::min(columns_.FirstChanged(curve), std::size_t(shown));
-    const std::size_t kept = std::size_t(shown);
+    const std::size_t kept = static_cast<std::size_t>(plot.series->count());
+    const std::size_t from = allPoints || newExponent ? 0 : std::min(columns_.FirstChanged(curve), kept);
     if (from == kept && points.size() == kept) return;
     if (from == kept && points.size() == kept + 1) {
         plot.series->append(ChartPoints(points, from, exponent).front());
     } else if (from + 1 == kept && points.size() == kept) {
-        plot.series->replace(qsizetype(from), ChartPoints(points, from, exponent).front());
+        plot.series->replace(static_cast<qsizetype>(from), ChartPoints(points, from, exponent).front());
     } else {
         plot.series->replace(ChartPoints(points, 0, exponent));
     }
@@ -232,7 +280,7 @@ void TPlotsWindow::RefreshCurve(Curve curve, bool allPoints) {
 void TPlotsWindow::ExportCsvClick() {
     const QString path =
         prompts_.ExportFileName(this, FileType{tr("Export CSV"), tr("CSV files (*.csv)"), QStringLiteral("csv")});
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !OutputAllowed(outputGuard_, prompts_, this, path, OutputKind::Table)) return;
     std::string text = ObservablesCsvHeader();
     for (const ObservableRow& row : history_.Rows()) text += ObservablesCsvLine(row);
     Reported(prompts_, this, WriteFileSafely(PathBytes(path), text));
@@ -241,6 +289,6 @@ void TPlotsWindow::ExportCsvClick() {
 void TPlotsWindow::SavePngClick() {
     const QString path =
         prompts_.ExportFileName(this, PngFileType(tr("Save PNG")));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !OutputAllowed(outputGuard_, prompts_, this, path, OutputKind::Picture)) return;
     Reported(prompts_, this, WritePngFile(Charts->grab().toImage(), path));
 }

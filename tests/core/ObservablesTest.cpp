@@ -117,6 +117,32 @@ TEST(Observables, LookOnlyAtTheSlotsInUse) {
 
 // ------------------------------------------------------------------ the table's text
 
+// The closest pair found by the scan that leaves far pairs early is the one that comparing every
+// pair finds, to the bit: random clouds, clouds squeezed along x, a pair at one place, positions
+// that are not finite.
+TEST(Observables, TheSmallestDistanceIsThatOfEveryPairCompared) {
+    std::mt19937_64 rng(48);
+    for (int cloud = 0; cloud < 300; ++cloud) {
+        SimState sim = RandomState(rng, cloud % 3 == 0 ? 1.0 : 0.6, cloud % 2 == 0 ? 8.0L : 0.001L, 0.001L);
+        if (cloud % 5 == 1)
+            for (int k = 1; k <= MaxSlots; ++k) sim.X[k] *= 1e-6L;  // every x nearly alike
+        if (cloud % 7 == 2) sim.X[9] = sim.X[20], sim.Y[9] = sim.Y[20], sim.Z[9] = sim.Z[20];
+        if (cloud % 11 == 3) sim.X[4] = std::numeric_limits<Extended>::infinity();
+        if (cloud % 13 == 4) sim.Y[6] = std::numeric_limits<Extended>::quiet_NaN();
+        Extended closest = std::numeric_limits<Extended>::infinity();
+        for (int i = 1; i <= MaxSlots; ++i)
+            for (int j = i + 1; j <= MaxSlots; ++j) {
+                if (!sim.Gravon[i] || !sim.Gravon[j]) continue;
+                const Extended dx = sim.X[j] - sim.X[i], dy = sim.Y[j] - sim.Y[i], dz = sim.Z[j] - sim.Z[i];
+                const Extended squared = (dx * dx + dy * dy) + dz * dz;
+                if (squared < closest) closest = squared;
+            }
+        const Observables got = MeasureObservables(sim);
+        ASSERT_TRUE(got.minDistance) << "cloud " << cloud;
+        ExpectSame("smallest distance", *got.minDistance, sqrtl(closest));
+    }
+}
+
 TEST(ObservablesCsv, HeaderNamesTheColumnsInOrder) {
     EXPECT_EQ(ObservablesCsvHeader(),
               "step,time,live,kinetic_energy,momentum_x,momentum_y,momentum_z,momentum,com_x,com_y,com_z,"
@@ -249,6 +275,95 @@ TEST(ObservableHistory, KeepsTheExtremesOfEveryCurveOfARandomRun) {
         EXPECT_EQ(keptLow, low) << static_cast<int>(curve);
         EXPECT_EQ(keptHigh, high) << static_cast<int>(curve);
     }
+}
+
+// The row added last gives way to one of its step, and to no other.
+TEST(ObservableHistory, TheLastRowCanBeReplaced) {
+    ObservableHistory history(16);
+    for (std::int64_t step = 0; step < 40; ++step) history.Add(CalmRow(step));
+    EXPECT_FALSE(history.ReplaceLast(CalmRow(38)));
+    EXPECT_TRUE(history.ReplaceLast(Row(39, 77, 3, 20, 1)));
+    EXPECT_EQ(history.Rows().back().values.kineticEnergy, 77);
+    // The replaced row takes part in the extremes once the next one comes.
+    history.Add(CalmRow(40));
+    EXPECT_TRUE(HasStep(history.Rows(), 39));
+    ObservableHistory empty(16);
+    EXPECT_FALSE(empty.ReplaceLast(CalmRow(0)));
+}
+
+struct CutCase {
+    const char* name;
+    std::size_t limit;
+    std::int64_t rows, cut;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryCutAfter : public ::testing::TestWithParam<CutCase> {};
+
+// Cutting after a step and adding the rows from the step it answers up to the cut again leaves a
+// history of the rows up to the cut, in order, that keeps every curve's extremes among them; below
+// the limit, the very rows a history that stopped there holds.
+TEST_P(HistoryCutAfter, LeavesTheRowsUpToTheCut) {
+    const CutCase& c = GetParam();
+    std::mt19937_64 rng(21);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<ObservableRow> all;
+    for (std::int64_t step = 0; step < c.rows; ++step)
+        all.push_back(Row(step, unit(rng), unit(rng), static_cast<int>(unit(rng) * 48),
+                          unit(rng) < 0.1 ? std::nullopt : std::optional<Extended>(unit(rng))));
+    ObservableHistory history(c.limit), stopped(c.limit);
+    for (const ObservableRow& row : all) history.Add(row);
+    for (std::int64_t step = 0; step <= c.cut; ++step) stopped.Add(all[std::size_t(step)]);
+
+    const std::optional<std::int64_t> from = history.CutAfter(c.cut);
+    ASSERT_TRUE(from);
+    ASSERT_LE(*from, c.cut);
+    for (const ObservableRow& row : history.Rows()) ASSERT_LT(row.step, *from);
+    for (std::int64_t step = *from; step <= c.cut; ++step) history.Add(all[std::size_t(step)]);
+
+    const std::vector<ObservableRow> rows = history.Rows();
+    ASSERT_EQ(history.LastStep(), c.cut);
+    for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_LT(rows[i - 1].step, rows[i].step);
+    EXPECT_LE(rows.size(), c.limit + 1);
+    for (const Curve curve : AllCurves) {
+        std::optional<Extended> low, high, keptLow, keptHigh;
+        for (std::int64_t step = 0; step <= c.cut; ++step) {
+            const auto v = CurveValue(all[std::size_t(step)], curve);
+            if (v && (!low || *v < *low)) low = v;
+            if (v && (!high || *v > *high)) high = v;
+        }
+        for (const ObservableRow& row : rows) {
+            const auto v = CurveValue(row, curve);
+            if (v && (!keptLow || *v < *keptLow)) keptLow = v;
+            if (v && (!keptHigh || *v > *keptHigh)) keptHigh = v;
+        }
+        EXPECT_EQ(keptLow, low) << static_cast<int>(curve);
+        EXPECT_EQ(keptHigh, high) << static_cast<int>(curve);
+    }
+    if (c.rows <= static_cast<std::int64_t>(c.limit)) {
+        const std::vector<ObservableRow> expected = stopped.Rows();
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].step, expected[i].step);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, HistoryCutAfter,
+                         ::testing::Values(CutCase{"BelowTheLimit", 64, 50, 20},
+                                           CutCase{"AtTheFirstRow", 64, 50, 0},
+                                           CutCase{"InTheOpenBucket", 64, 3000, 2990},
+                                           CutCase{"InAnEarlyBucket", 64, 3000, 333},
+                                           CutCase{"AtABucketsEnd", 64, 4096, 2047},
+                                           CutCase{"AfterMerges", 16, 20000, 12345}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ObservableHistory, CuttingAfterTheLastRowOrBeforeTheFirstLeavesNothingToAdd) {
+    ObservableHistory history(16);
+    for (std::int64_t step = 10; step < 100; ++step) history.Add(CalmRow(step));
+    EXPECT_FALSE(history.CutAfter(99));
+    EXPECT_EQ(history.LastStep(), 99);
+    EXPECT_FALSE(history.CutAfter(5));
+    EXPECT_TRUE(history.Empty());
 }
 
 TEST(ObservableHistory, ClearStartsAfresh) {

@@ -41,6 +41,7 @@
 #include "ui/MainForm.h"
 #include "ui/NumberBoxes.h"
 #include "ui/Prompts.h"
+#include "ui/TimelineBar.h"
 #include "view/ViewState.h"
 
 namespace {
@@ -56,6 +57,7 @@ public:
     std::optional<int> AskCount(QWidget*, const QString&, const QString&, int, int, int) override { return {}; }
     void Error(QWidget*, const QString& message) override { errors << WithFullStop(message); }
     bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+    Answer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::No; }
     void Information(QWidget*, const QString&, const QString&) override {}
     int ShowModal(QDialog&) override { return QDialog::Rejected; }
 };
@@ -374,7 +376,11 @@ private slots:
         QVERIFY(QFile::remove(StartPath()));
         if (startFileNamesOther) WriteStartFile(other.toUtf8());
         TMainForm& form = Open(named);
-        QVERIFY(prompts_.errors.isEmpty());
+        // A file named on the command line that is not there is said, with its name.
+        QCOMPARE(prompts_.errors, namedExists ? QStringList{}
+                                              : QStringList{QStringLiteral("The configuration '%1' could not be "
+                                                                           "read: File not found.")
+                                                                .arg(named)});
         QCOMPARE(Sim.SpiralMode, expectedSpiral);
         QVERIFY(!Sim.SpiralMode);
         QVERIFY(form.Go->isEnabled());
@@ -394,13 +400,71 @@ private slots:
             QVERIFY(!QFile::exists(StartPath()));
     }
 
+    // A file named on the command line that cannot be shown is said, with its name and the reason,
+    // and start-up goes on as for a start file naming a missing file.
+    void startUpWithANamedFileThatCannotBeRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing" << "File not found";
+        QTest::newRow("a folder") << "folder" << "File access denied";
+        QTest::newRow("short") << "short" << "Read beyond end of file";
+    }
+
+    void startUpWithANamedFileThatCannotBeRead() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString named = Path(QStringLiteral("named.miv"));
+        if (kind == "folder") QVERIFY(QDir().mkdir(named));
+        if (kind == "short") QVERIFY(WriteText(named, QByteArray(3911, '\1')));
+        TMainForm& form = Open(named);
+        QCOMPARE(prompts_.errors,
+                 QStringList{QStringLiteral("The configuration '%1' could not be read: %2.").arg(named, reason)});
+        QVERIFY(!Sim.SpiralMode);
+        QVERIFY(form.Go->isEnabled());
+        QCOMPARE(form.FName->text(), QStringLiteral("The easy square"));
+        QVERIFY(Sim.Gravon[1] && Sim.Gravon[4] && !Sim.Gravon[5]);
+        QVERIFY(Sim.Stopped);
+        QVERIFY(Sim.Dt == 0.0001L);
+    }
+
+    // On a fresh account the program's folder does not exist yet; a start with a file named on the
+    // command line makes it too, so that Open can record its file in the start file.
+    void firstStartWithANamedFileMakesTheProgramsFolder() {
+        const QString named = Path(QStringLiteral("named.miv"));
+        const QString other = Path(QStringLiteral("other.miv"));
+        QVERIFY(WriteConfig(named, {{1, 0.25L, 0, 0}}));
+        QVERIFY(WriteConfig(other, {{2, 0.5L, 0, 0}}));
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("config"))));
+        TMainForm& form = Open(named);
+        QVERIFY(QFileInfo(Path(QStringLiteral("config"))).isDir());
+        QVERIFY(!QFile::exists(StartPath()));  // a named file leaves the start file alone
+        prompts_.openAnswers << other;
+        form.Open1Click();
+        QVERIFY(prompts_.errors.isEmpty());
+        QCOMPARE(form.FName->text(), other);
+        QVERIFY(Sim.Gravon[2] && !Sim.Gravon[1]);
+        QCOMPARE(FileBytes(StartPath()), other.toUtf8());
+    }
+
     // ------------------------------------------------------------------ window and controls
 
     void windowFrame() {
         TMainForm& form = Open();
         QCOMPARE(form.windowTitle(), QStringLiteral(" << The Kinetarium >>"));
-        QCOMPARE(form.frameGeometry().size(), QSize(604, 431));
-        // The drawing area ends where Pan begins; Pan is 182 high at the bottom.
+        // The timeline bar is shown at the start, below Pan, in room of its own.
+        QVERIFY(form.Timeline1->isChecked());
+        QVERIFY(form.Bar()->isVisible());
+        QCOMPARE(form.frameGeometry().size(), QSize(604, 431 + TimelineBar::BarHeight));
+        QCOMPARE(form.Bar()->geometry(), QRect(0, form.Pan->y() + 182, form.centralWidget()->width(),
+                                               TimelineBar::BarHeight));
+        QCOMPARE(form.Bar()->y() + TimelineBar::BarHeight, form.centralWidget()->height());
+        const QRect panWithBar = form.Pan->geometry();
+        // Without the bar the window is the form's own size, and the drawing area ends where Pan
+        // begins; Pan is 182 high at the bottom, where it was.
+        form.Timeline1->trigger();
+        QTRY_COMPARE(form.frameGeometry().size(), QSize(604, 431));
+        QVERIFY(form.Bar()->isHidden());
+        QCOMPARE(form.Pan->geometry(), panWithBar);
         QCOMPARE(form.Pan->height(), 182);
         QCOMPARE(form.Pan->y() + 182, form.centralWidget()->height());
         QCOMPARE(form.Panel1->width(), 243);
@@ -481,6 +545,14 @@ private slots:
         QTest::newRow("PolHelp") << "PolHelp" << QKeySequence(Qt::SHIFT | Qt::Key_F1);
         QTest::newRow("About1") << "About1" << QKeySequence();
         QTest::newRow("Images") << "Images" << QKeySequence();
+        QTest::newRow("SaveTimelineAs1") << "SaveTimelineAs1" << QKeySequence();
+        QTest::newRow("Timeline1") << "Timeline1" << QKeySequence();
+        QTest::newRow("TimelineStart1") << "TimelineStart1" << QKeySequence(Qt::Key_Home);
+        QTest::newRow("PreviousAnnihilation1") << "PreviousAnnihilation1" << QKeySequence(Qt::Key_PageUp);
+        QTest::newRow("StepBack1") << "StepBack1" << QKeySequence(Qt::Key_Comma);
+        QTest::newRow("StepForward1") << "StepForward1" << QKeySequence(Qt::Key_Period);
+        QTest::newRow("NextAnnihilation1") << "NextAnnihilation1" << QKeySequence(Qt::Key_PageDown);
+        QTest::newRow("TimelineEnd1") << "TimelineEnd1" << QKeySequence(Qt::Key_End);
     }
 
     void menuShortcuts() {
