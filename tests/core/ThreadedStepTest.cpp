@@ -15,6 +15,16 @@
 
 namespace {
 
+// The first CPU of a mask, alone.
+cpu_set_t FirstCpuOf(const cpu_set_t& mask) {
+    int first = 0;
+    while (!CPU_ISSET(first, &mask)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    return one;
+}
+
 int LiveCount(const SimState& sim) {
     return static_cast<int>(std::count_if(sim.Gravon.begin() + 1, sim.Gravon.end(), [](FlagByte f) { return f != 0; }));
 }
@@ -114,11 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Threads, ThreadedLiveCounts, ::testing::Values(2, 3, 4)
 TEST(ThreadedAccelerations, ThreadsThatArePutAsideChangeNoBit) {
     cpu_set_t original;
     ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &original)) ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
+    const cpu_set_t one = FirstCpuOf(original);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     std::mt19937_64 rng(404);
     SimState threaded = RandomState(rng, 1.0, 8.0L, 0.002L), oneThread = threaded;
@@ -262,11 +268,7 @@ TEST(ThreadedAccelerations, AutomaticCountFollowsTheAffinityMask) {
     cpu_set_t original;
     ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
     EXPECT_EQ(AutomaticThreadCount(), std::min(CPU_COUNT(&original), MaxStepThreads));
-    int first = 0;
-    while (!CPU_ISSET(first, &original)) ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
+    const cpu_set_t one = FirstCpuOf(original);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     const int withOne = AutomaticThreadCount();
     ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
