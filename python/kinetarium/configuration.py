@@ -287,6 +287,13 @@ class Configuration:
             lib.kin_sync(self._handle)
             self._advance(law_code, threads, steps, None)
 
+    def observables(self):
+        """The observables of the state as it is: one row of ``stats`` (a numpy record with the
+        columns of ``kinetarium-cli stats``), for the current step."""
+        row = np.empty((), dtype=STATS_DTYPE)
+        lib.kin_measure(self._handle, row.ctypes.data)
+        return row[()]
+
     def stats(self, law, steps, every=1, threads=None):
         """Runs as ``run`` does and returns the observables as a numpy structured array.
 

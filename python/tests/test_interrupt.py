@@ -1,0 +1,56 @@
+"""Ctrl+C during a long run raises KeyboardInterrupt after a whole step, the state consistent."""
+
+import os
+import signal
+import subprocess
+import sys
+
+import pytest
+
+from conftest import read_bytes, run_cli
+
+# Runs until interrupted, then saves what it reached and prints its step count.
+LONG_RUN = """
+import sys
+import kinetarium as k
+c = k.load(sys.argv[1])
+kind, out = sys.argv[2], sys.argv[3]
+print("running", flush=True)
+try:
+    if kind == "run":
+        c.run("se", 2_000_000_000, threads=int(sys.argv[4]))
+    elif kind == "stats":
+        c.stats("se", 2_000_000_000, every=1000)
+    else:
+        for step, positions in c.frames("se", 2_000_000_000, every=1000):
+            pass
+except KeyboardInterrupt:
+    c.save(out)
+    print(c.step, flush=True)
+    sys.exit(0)
+print("the run ended without an interrupt", flush=True)
+sys.exit(1)
+"""
+
+
+@pytest.mark.parametrize("kind, threads", [("run", 1), ("run", 2), ("stats", 1), ("frames", 1)])
+def test_ctrl_c_stops_a_long_run_after_a_whole_step(tmp_path, kind, threads):
+    start = tmp_path / "cloud.miv"
+    run_cli("new", start, "--figure", "random", "--count", "48", "--seed", "5", "--speed", "0.05")
+    reached = tmp_path / "reached.miv"
+    child = subprocess.Popen([sys.executable, "-c", LONG_RUN, start, kind, reached, str(threads)],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=os.environ)
+    try:
+        assert child.stdout.readline() == "running\n"
+        # Let the run get going: a step of 48 mivons takes well under a millisecond.
+        subprocess.run(["sleep", "0.5"])
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=60)
+    finally:
+        child.kill()
+    assert child.returncode == 0, out + err
+    steps = int(out.split()[0])
+    assert steps > 0
+    # The state reached is the batch tool's state after as many steps: whole steps, nothing torn.
+    run_cli("run", start, "--law", "se", "--steps", steps, "-o", tmp_path / "cli.miv")
+    assert read_bytes(reached) == read_bytes(tmp_path / "cli.miv")
