@@ -1,6 +1,7 @@
 # make run   builds and starts the program; make test builds and runs every test.
 # Both install the Debian packages that are missing first (as root, or through sudo).
-# make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals.
+# make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals,
+# and the Python module where Debian's python3 finds it.
 # make package       builds kinetarium_<version>_amd64.deb here; make check-package also checks it.
 # make sanitize runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
 # make fuzz explores each fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer); make fuzz-check
@@ -10,9 +11,10 @@
 FONT_PACKAGES := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$$/\1/p' CMakeLists.txt)
 # libqt6opengl6-dev: Qt Charts' CMake package needs Qt's OpenGL module, which Debian 12's qt6-charts-dev
 # does not pull in.
+# python3-numpy and python3-pytest: the Python module and its tests, run by Debian's /usr/bin/python3.
 PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev \
             $(FONT_PACKAGES) libgtest-dev libbenchmark-dev \
-            libcli11-dev nlohmann-json3-dev \
+            libcli11-dev nlohmann-json3-dev python3-numpy python3-pytest \
             librsvg2-bin help2man desktop-file-utils appstream shared-mime-info file dpkg-dev lintian
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 BUILD_DIR := build
