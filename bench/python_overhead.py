@@ -5,12 +5,13 @@
 
 For the easy square (4 mivons, the cheapest step, where overhead shows most) and a random cloud of
 48 (the dearest), each under the E law: the time per step of one long batch run (its start-up and
-files subtracted), of c.run(law, 1) called once per step, and of c.run(law, 1000). Each is the
-best of several rounds, interleaved, so that a busy machine disturbs the ratios little; the
-machine's load is printed with them.
+files subtracted), of c.run(law, 1) called once per step, and of c.run(law, 1000). Times are
+processor time (what a busy machine's other work leaves out), each the best of several rounds,
+interleaved, so that a shared machine disturbs the ratios little; its load is printed with them.
 """
 
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -18,22 +19,27 @@ import time
 
 import kinetarium as k
 
-ROUNDS = 5
+ROUNDS = 7
+
+
+def children_seconds():
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return used.ru_utime + used.ru_stime
 
 
 def cli_seconds(cli, start, steps, output):
-    began = time.perf_counter()
+    began = children_seconds()
     subprocess.run([cli, "run", start, "--law", "e", "--steps", str(steps), "--threads", "1", "--quiet",
                     "-o", output], check=True)
-    return time.perf_counter() - began
+    return children_seconds() - began
 
 
 def python_seconds(start, steps, per_call):
     c = k.load(start)
-    began = time.perf_counter()
+    began = time.process_time()
     for _ in range(steps // per_call):
         c.run("e", per_call, threads=1)
-    return time.perf_counter() - began
+    return time.process_time() - began
 
 
 def measure(cli, start, steps, output):

@@ -115,12 +115,13 @@ class _Owned:
         if not address:
             raise MemoryError("out of memory")
         self.address = address
+        self._free = lib.kin_free  # still at hand when the module is torn down at exit
 
     def view(self, address, dtype, shape):
         return np.asarray(_Memory(self, address, dtype, shape))
 
     def __del__(self):
-        lib.kin_free(self.address)
+        self._free(self.address)
 
 
 class _SlotField:
@@ -175,7 +176,7 @@ class Configuration:
         owned = _Owned(address)
         self._owned = owned
         self._handle = ctypes.c_void_p(address)
-        self._busy = threading.Lock()
+        self._exclusive = _Exclusive()
         self._views = {name: owned.view(lib.kin_slot_values(address, code), np.longdouble, (48,))
                        for code, name in enumerate(_native.FIELDS)}
         self._views["gravon"] = owned.view(lib.kin_gravon(address), np.uint8, (48,))
@@ -283,7 +284,7 @@ class Configuration:
         second, after a whole step: the configuration is consistent and holds the state reached.
         """
         law_code, steps, threads = _law(law), _whole(steps, "steps", 0), _threads(threads)
-        with self._running():
+        with self._exclusive:
             lib.kin_sync(self._handle)
             self._advance(law_code, threads, steps, None)
 
@@ -307,7 +308,7 @@ class Configuration:
         """
         law_code, steps, threads = _law(law), _whole(steps, "steps", 0), _threads(threads)
         every = _whole(every, "every", 1)
-        with self._running():
+        with self._exclusive:
             lib.kin_sync(self._handle)
             blocks = []
             remaining_rows = 1 + steps // every
@@ -361,7 +362,7 @@ class Configuration:
         yield self.step, self._positions()
         while remaining > 0:
             part = min(every, remaining)
-            with self._running():
+            with self._exclusive:
                 lib.kin_sync(self._handle)
                 self._advance(law_code, threads, part, None)
             remaining -= part
@@ -371,11 +372,6 @@ class Configuration:
     def _positions(self):
         live = self.gravon != 0
         return np.stack((self.X[live], self.Y[live], self.Z[live]), axis=1)
-
-    def _running(self):
-        if not self._busy.acquire(blocking=False):
-            raise RuntimeError("the configuration is running in another thread")
-        return _Release(self._busy)
 
     def _advance(self, law_code, threads, steps, table, slices=None):
         """Makes up to ``steps`` steps in slices of at most a tenth of a second (``slices`` of them
@@ -408,11 +404,15 @@ class Configuration:
                 f"annihilation {'on' if self.ann_on else 'off'}, step {self.step}>")
 
 
-class _Release:
-    def __init__(self, lock):
-        self._lock = lock
+class _Exclusive:
+    """Keeps a configuration to one run at a time: a second thread is told, not made to wait."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
 
     def __enter__(self):
+        if not self._lock.acquire(blocking=False):
+            raise RuntimeError("the configuration is running in another thread")
         return self
 
     def __exit__(self, *exception):

@@ -191,7 +191,7 @@ def test_a_configuration_runs_on_one_thread_at_a_time(mixed):
     c = k.load(mixed)
     frames = c.frames("e", 10, 2)
     next(frames)
-    with c._running():
+    with c._exclusive:
         with pytest.raises(RuntimeError):
             c.run("e", 1)
         with pytest.raises(RuntimeError):
