@@ -1,7 +1,7 @@
 #pragma once
 
-/* The C interface of the Python module's private library (libkinetarium_c.so, beside the
- * module, loaded by its path; it has no soname and is no public library).
+/* The C interface of the Python module's private library (libs/libkinetarium_c.so in the
+ * package's folder, loaded by its path; it has no soname and is no public library).
  *
  * Rules that keep every bit:
  * - Every real is an x87 80-bit long double and goes through a pointer, never by value: ctypes

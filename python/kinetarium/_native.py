@@ -7,8 +7,8 @@ in memory): ctypes would turn a long double passed by value into a double.
 import ctypes
 import os
 
-_HERE = os.path.dirname(os.path.abspath(__file__))
-LIBRARY_PATH = os.path.join(_HERE, "libkinetarium_c.so")
+# In a folder of its own, so that nothing takes the library for a module of the package.
+LIBRARY_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libs", "libkinetarium_c.so")
 INTERFACE_VERSION = 1
 
 OK, FILE_ERROR, BAD_VALUE, STEP_REFUSED, NO_MEMORY = range(5)

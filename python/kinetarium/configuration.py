@@ -129,9 +129,10 @@ class _SlotField:
 
     def __init__(self, name, meaning):
         self.name = name
-        self.__doc__ = (f"{meaning} of slots 1..48: numpy longdouble array of shape (48,), a view into the "
-                        f"configuration (``c.{name}[0]`` is slot 1). ``c.{name} = values`` writes one value "
-                        f"or 48 into it; each may be a text, read as the batch tool reads numbers.")
+        self.__doc__ = (f"{meaning} of slots 1..48.\n\n"
+                        f"A numpy longdouble view of shape (48,) into the configuration: ``c.{name}[0]`` is\n"
+                        f"slot 1. ``c.{name} = values`` writes one value or 48 into it; each may be a text,\n"
+                        f"read as the batch tool reads numbers.")
 
     def __get__(self, configuration, owner=None):
         if configuration is None:
@@ -154,7 +155,7 @@ class Configuration:
     the configuration; a run then starts from what they hold.
     """
 
-    A = _SlotField("A", "Potential parameter A (it shapes the force a mivon exerts on the others)")
+    A = _SlotField("A", "Potential parameter A (it shapes the force the mivon exerts on the others)")
     B = _SlotField("B", "Potential parameter B")
     X = _SlotField("X", "Position along x")
     Y = _SlotField("Y", "Position along y")
@@ -164,6 +165,7 @@ class Configuration:
     W = _SlotField("W", "Velocity along z")
 
     def __init__(self):
+        """An empty configuration: every value 0, no live mivon, annihilation off, step 0."""
         self._adopt(lib.kin_new())
 
     @classmethod
@@ -246,9 +248,11 @@ class Configuration:
         return Configuration._from_address(lib.kin_copy(self._handle))
 
     def __copy__(self):
+        """copy.copy(c) is c.copy(): a configuration shares nothing with another."""
         return self.copy()
 
     def __deepcopy__(self, memo):
+        """copy.deepcopy(c) is c.copy()."""
         return self.copy()
 
     def save(self, path):

@@ -10,7 +10,7 @@ build=$1 prefix=$2 pythonDir=$3 python=$4
 DESTDIR="$work/root" cmake --install "$build" --component python >"$work/install.log" ||
   { cat "$work/install.log"; exit 1; }
 installed=$(cd "$work/root" && find . -type f -o -type l | sed "s|^\.$prefix/||" | LC_ALL=C sort | xargs)
-expected="$pythonDir/kinetarium/__init__.py $pythonDir/kinetarium/_native.py $pythonDir/kinetarium/configuration.py $pythonDir/kinetarium/libkinetarium_c.so"
+expected="$pythonDir/kinetarium/__init__.py $pythonDir/kinetarium/_native.py $pythonDir/kinetarium/configuration.py $pythonDir/kinetarium/libs/libkinetarium_c.so"
 [[ $installed == "$expected" ]] || fail "installed: $installed; expected: $expected"
 
 # Under /usr and /usr/local the folder is one that Debian's interpreter searches without help.
@@ -21,7 +21,7 @@ case $prefix in
 esac
 
 # The installed module finds its library beside it, whatever the working folder.
-library=$work/root$prefix/$pythonDir/kinetarium/libkinetarium_c.so
+library=$work/root$prefix/$pythonDir/kinetarium/libs/libkinetarium_c.so
 readelf -d "$library" | grep -q SONAME && fail "the private library has a soname"
 out=$(cd / && PYTHONPATH="$work/root$prefix/$pythonDir" "$python" -c '
 import kinetarium as k
