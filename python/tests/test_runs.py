@@ -1,5 +1,7 @@
 """Runs from Python give the batch tool's bits: records, observables, frames and refused steps."""
 
+import threading
+
 import numpy as np
 import pytest
 
@@ -170,3 +172,26 @@ def test_an_overflow_names_the_mivon(tmp_path):
     assert refused.value.step == 1 and refused.value.slots == (2,)
     assert refused.value.reason == "the motion of mivon 2 is no longer finite (overflow)"
     assert c.step == 0 and c.to_bytes() == read_bytes(tmp_path / "huge.miv")
+
+
+def test_configurations_run_side_by_side_in_threads(mixed):
+    starts = [k.load(mixed) for _ in range(4)]
+    expected = []
+    for c, law in zip([s.copy() for s in starts], LAW_NAMES):
+        c.run(law, 200)
+        expected.append(c.to_bytes())
+    failures = []
+
+    def run(c, law):
+        try:
+            c.run(law, 200, threads=2)
+        except Exception as error:  # reported below: an exception in a thread is otherwise lost
+            failures.append(error)
+
+    workers = [threading.Thread(target=run, args=(c, law)) for c, law in zip(starts, LAW_NAMES)]
+    for worker in workers:
+        worker.start()
+    for worker in workers:
+        worker.join()
+    assert failures == []
+    assert [c.to_bytes() for c in starts] == expected
