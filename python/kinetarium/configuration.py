@@ -132,7 +132,9 @@ class _SlotField:
         self.__doc__ = (f"{meaning} of slots 1..48.\n\n"
                         f"A numpy longdouble view of shape (48,) into the configuration: ``c.{name}[0]`` is\n"
                         f"slot 1. ``c.{name} = values`` writes one value or 48 into it; each may be a text,\n"
-                        f"read as the batch tool reads numbers.")
+                        f"read as the batch tool reads numbers. A single element written through numpy\n"
+                        f"(``c.{name}[0] = ...``) takes what numpy makes of the value: write\n"
+                        f"``number(text)`` there for the batch tool's reading.")
 
     def __get__(self, configuration, owner=None):
         if configuration is None:
