@@ -222,6 +222,8 @@ int32_t kin_figure(const char* shape, int32_t option_count, const char* const* n
         for (int32_t i = 0; i < option_count; ++i) {
             const std::string name = names[i];
             if (texts[i] == nullptr) {
+                if (values == nullptr || values[i] == nullptr)
+                    return Failure(KIN_BAD_VALUE, "the option " + name + " has neither a text nor a value");
                 choice.numbers.insert_or_assign(name, *values[i]);
                 continue;
             }
