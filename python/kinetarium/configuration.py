@@ -145,6 +145,22 @@ class _SlotField:
         configuration._views[self.name][...] = _numbers(values, 48)
 
 
+class _Setting:
+    """A real setting of the configuration, read as a numpy longdouble and set as ``number`` reads."""
+
+    def __init__(self, name, doc):
+        self.name = name
+        self.__doc__ = doc
+
+    def __get__(self, configuration, owner=None):
+        if configuration is None:
+            return self
+        return configuration._views[self.name][()]
+
+    def __set__(self, configuration, value):
+        configuration._views[self.name][()] = number(value)
+
+
 class Configuration:
     """A configuration of 48 mivon slots: the potential parameters, positions, velocities and
     gravon flags, the time differential and the annihilation settings, and a step counter.
@@ -165,6 +181,14 @@ class Configuration:
     V = _SlotField("V", "Velocity along x")
     U = _SlotField("U", "Velocity along y")
     W = _SlotField("W", "Velocity along z")
+    dt = _Setting("dt", """The time differential of a step, a numpy longdouble.
+
+Set it to a number or a text: ``c.dt = "0.001"`` is the 80-bit value nearest 0.001, as --dt
+0.001 gives it; ``c.dt = 0.001`` is the double nearest 0.001, which differs in the last 11 bits.""")
+    ann_distance = _Setting("ann_distance", """The annihilation distance, a numpy longdouble.
+
+Two live mivons of opposite slot parity with equal A and B annihilate when they are closer than
+this along each axis. Set it as dt.""")
 
     def __init__(self):
         """An empty configuration: every value 0, no live mivon, annihilation off, step 0."""
@@ -184,8 +208,8 @@ class Configuration:
         self._views = {name: owned.view(lib.kin_slot_values(address, code), np.longdouble, (48,))
                        for code, name in enumerate(_native.FIELDS)}
         self._views["gravon"] = owned.view(lib.kin_gravon(address), np.uint8, (48,))
-        self._dt = owned.view(lib.kin_dt(address), np.longdouble, ())
-        self._ann_distance = owned.view(lib.kin_ann_distance(address), np.longdouble, ())
+        self._views["dt"] = owned.view(lib.kin_dt(address), np.longdouble, ())
+        self._views["ann_distance"] = owned.view(lib.kin_ann_distance(address), np.longdouble, ())
         self._ann_on = owned.view(lib.kin_ann_on(address), np.uint8, ())
         self._steps_made = ctypes.c_int64()
         self._fault = _native.Fault()
@@ -204,27 +228,6 @@ class Configuration:
         if values.dtype.kind not in "iu" or values.min() < 0 or values.max() > 255:
             raise ValueError("gravon flags are bytes: whole numbers from 0 to 255, or bools")
         self._views["gravon"][...] = values
-
-    @property
-    def dt(self):
-        """The time differential of a step, a numpy longdouble. Set it to a number or a text:
-        ``c.dt = "0.001"`` is the 80-bit value nearest 0.001, ``c.dt = 0.001`` the double nearest
-        it, which differs in the last 11 bits."""
-        return self._dt[()]
-
-    @dt.setter
-    def dt(self, value):
-        self._dt[()] = number(value)
-
-    @property
-    def ann_distance(self):
-        """The annihilation distance, a numpy longdouble: two live mivons of opposite slot parity
-        with equal A and B annihilate when they are closer than this along each axis. Set it as dt."""
-        return self._ann_distance[()]
-
-    @ann_distance.setter
-    def ann_distance(self, value):
-        self._ann_distance[()] = number(value)
 
     @property
     def ann_on(self):
