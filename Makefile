@@ -14,7 +14,7 @@ FONT_PACKAGES := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$$/\1/p'
 # python3-numpy and python3-pytest: the Python module and its tests, run by Debian's /usr/bin/python3.
 PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev \
             $(FONT_PACKAGES) libgtest-dev libbenchmark-dev \
-            libcli11-dev nlohmann-json3-dev python3-numpy python3-pytest \
+            libcli11-dev nlohmann-json3-dev zlib1g-dev python3-numpy python3-pytest \
             librsvg2-bin help2man desktop-file-utils appstream shared-mime-info file dpkg-dev lintian
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 BUILD_DIR := build
@@ -22,7 +22,7 @@ PACKAGE_BUILD_DIR := build-package
 SANITIZE_DIR := build-sanitize
 FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := record number-text key-filter json-import trajectory
+FUZZ_TARGETS := record number-text key-filter json-import trajectory timeline
 PREFIX := /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

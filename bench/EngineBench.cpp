@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <time.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "core/NumberText.h"
 #include "core/Observables.h"
 #include "core/RunLoop.h"
+#include "core/ObservableHistory.h"
 #include "core/ThreadedAccelerations.h"
+#include "core/Timeline.h"
 #include "figures/FigureGenerator.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
@@ -91,6 +95,86 @@ void MeasureAll(benchmark::State& state) {
     for (auto _ : state) {
         const Observables o = MeasureObservables(sim);
         benchmark::DoNotOptimize(o.minDistance);
+    }
+}
+
+// What going back costs at worst: 256 steps replayed from a checkpoint, the longest a history
+// keeps up to a million steps, under SE, whose pairs are the dearest.
+void Replay256(benchmark::State& state, int threads) {
+    const Checkpoint from = TakeCheckpoint(Start, LawKind::SEGravons, CheckpointKind::Start);
+    ThreadedAccelerations team(threads, 0);
+    SimState sim = Start;
+    for (auto _ : state) {
+        RestoreCheckpoint(from, sim);
+        auto fault = Replay(sim, LawKind::SEGravons, 256, threads > 1 ? &team : nullptr);
+        benchmark::DoNotOptimize(fault);
+        benchmark::DoNotOptimize(sim.X[1]);
+    }
+}
+
+// A run of E steps, bare and with what the window records after every step: the timeline (its
+// periodic checkpoints included) and the observables into their history. The two runs go side by
+// side from the same start, in blocks of steps that alternate, each block timed on this thread's
+// CPU clock, so that a busy machine weighs on both alike; the counter is the recorded run's extra
+// time in per cent of the bare run's.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+void RunERecordedAgainstBare(benchmark::State& state) {
+    constexpr int Block = 25;
+    SimState bare = Start, recorded = Start;
+    Timeline timeline;
+    ObservableHistory observables;
+    Annihilations pairs;
+    timeline.Start(recorded, LawKind::EGravons);
+    observables.Add(MeasureRow(recorded, 0));
+    double bareSeconds = 0, recordedSeconds = 0;
+    StepNumber step = 0;
+    const auto bareBlock = [&] {
+        for (int i = 1; i <= Block; ++i) {
+            auto fault = AdvanceOneStep(bare, LawKind::EGravons, step + i, nullptr, &pairs);
+            benchmark::DoNotOptimize(fault);
+            bare.StepCount = step + i;
+        }
+    };
+    const auto recordedBlock = [&] {
+        for (int i = 1; i <= Block; ++i) {
+            auto fault = AdvanceOneStep(recorded, LawKind::EGravons, step + i, nullptr, &pairs);
+            benchmark::DoNotOptimize(fault);
+            recorded.StepCount = step + i;
+            if (pairs.count > 0) timeline.RecordAnnihilations(step + i, pairs);
+            timeline.RecordStep(recorded);
+            observables.Add(MeasureRow(recorded, step + i));
+        }
+    };
+    bool bareFirst = true;
+    for (auto _ : state) {
+        // Each goes first every other time, so that neither gains from what the other left behind.
+        for (const bool bareNow : {bareFirst, !bareFirst}) {
+            const double before = ThreadSeconds();
+            bareNow ? bareBlock() : recordedBlock();
+            (bareNow ? bareSeconds : recordedSeconds) += ThreadSeconds() - before;
+        }
+        bareFirst = !bareFirst;
+        step += Block;
+    }
+    state.counters["extra%"] = bareSeconds > 0 ? 100 * (recordedSeconds - bareSeconds) / bareSeconds : 0;
+    state.counters["steps"] = static_cast<double>(step);
+}
+
+// The recording alone, on a state that does not move: the timeline's step and the observables.
+void RecordOnly(benchmark::State& state) {
+    SimState sim = Start;
+    Timeline timeline;
+    ObservableHistory observables;
+    timeline.Start(sim, LawKind::EGravons);
+    for (auto _ : state) {
+        ++sim.StepCount;
+        timeline.RecordStep(sim);
+        observables.Add(MeasureRow(sim, sim.StepCount));
     }
 }
 
@@ -174,6 +258,14 @@ const bool Registered = [] {
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("Observables48", MeasureAll)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Timeline/Replay256/SE/Threads1", Replay256, 1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Timeline/Replay256/SE/Threads2", Replay256, 2)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Timeline/RunE/RecordedAgainstBare", RunERecordedAgainstBare)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(3);
+    benchmark::RegisterBenchmark("Timeline/RecordStepAndObservables", RecordOnly)->Unit(benchmark::kMicrosecond);
     // Without interaction there is nothing to share out: the threaded step is the one-thread step.
     for (const NamedLaw& l : Laws) {
         if (l.law == LawKind::AcceleratZero) continue;
@@ -213,6 +305,7 @@ public:
     void Keep(const Run& run) override {
         cpuTime_[run.run_name.function_name] = run.GetAdjustedCPUTime();
         realTime_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        if (const auto extra = run.counters.find("extra%"); extra != run.counters.end()) runExtra_ = extra->second.value;
     }
     void Finalize() override {
         char line[160];
@@ -229,6 +322,18 @@ public:
         if (observables != cpuTime_.end() && stepE != cpuTime_.end() && stepE->second > 0) {
             std::snprintf(line, sizeof line, "Observables48 / Step48 E: %6.2f %% (cpu)\n",
                           100 * observables->second / stepE->second);
+            GetOutputStream() << line;
+        }
+        if (runExtra_) {
+            std::snprintf(line, sizeof line,
+                          "Run E with the timeline and the observables against bare: %+.2f %% (cpu; budget 4 %%)\n",
+                          *runExtra_);
+            GetOutputStream() << line;
+        }
+        const auto recordOnly = cpuTime_.find("Timeline/RecordStepAndObservables");
+        if (recordOnly != cpuTime_.end() && stepE != cpuTime_.end() && stepE->second > 0) {
+            std::snprintf(line, sizeof line, "Timeline step and observables / Step48 E: %6.2f %% (cpu)\n",
+                          100 * recordOnly->second / stepE->second);
             GetOutputStream() << line;
         }
         for (const NamedLaw& l : Laws) {
@@ -268,6 +373,7 @@ public:
 private:
     std::map<std::string, double> cpuTime_;
     std::map<std::string, double> realTime_;
+    std::optional<double> runExtra_;
 };
 
 }  // namespace

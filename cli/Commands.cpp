@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -12,11 +14,13 @@
 #include "core/NumberText.h"
 #include "core/Observables.h"
 #include "core/RunLoop.h"
+#include "core/Timeline.h"
 #include "figures/FigureGenerator.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "persistence/OutputTargets.h"
 #include "persistence/OutputWriter.h"
+#include "persistence/TimelineFile.h"
 #include "persistence/Trajectory.h"
 
 namespace {
@@ -109,24 +113,43 @@ using RecordPiece = std::string (*)(const SimState& sim, StepNumber step);
 
 std::string StatsRow(const SimState& sim, StepNumber step) { return ObservablesCsvLine(MeasureRow(sim, step)); }
 
+// A run's timeline file: its checkpoints and events, appended as the run goes.
+struct RunArchive {
+    OutputWriter* writer = nullptr;  // none: no archive
+    TimelineAppender* appender = nullptr;
+    FileStatus status;
+
+    void Write(const std::string& records) {
+        if (writer != nullptr && status.Ok() && !records.empty()) status = writer->Write(records);
+    }
+};
+
 // The batch run's side of the run loop: a fixed law, a stop after the requested steps, on a stop
-// signal or when the record cannot be written, the record's pieces and the progress bar.
+// signal or when the record or the archive cannot be written, the record's pieces, the archive's
+// records and the progress bar.
 class BatchHooks : public RunHooks {
 public:
     BatchHooks(LawKind law, StepNumber lastStep, OutputWriter* record, RecordPiece piece, StepNumber every,
-               ProgressBar& progress)
-        : law_(law), lastStep_(lastStep), record_(record), piece_(piece), every_(every), progress_(progress) {}
+               ProgressBar& progress, RunArchive& archive)
+        : law_(law), lastStep_(lastStep), record_(record), piece_(piece), every_(every), progress_(progress),
+          archive_(archive) {}
 
     LawKind SelectedLaw() override { return law_; }
+
+    void Annihilated(const SimState& sim, const Annihilations& pairs) override {
+        if (archive_.writer != nullptr) archive_.Write(archive_.appender->Annihilated(sim.StepCount, pairs));
+    }
 
     void StepDone(SimState& sim) override {
         if (record_ != nullptr && recordStatus.Ok() && sim.StepCount % every_ == 0)
             recordStatus = record_->Write(piece_(sim, sim.StepCount));
+        if (archive_.writer != nullptr) archive_.Write(archive_.appender->StepDone(sim));
         progress_.Update(sim.StepCount);
     }
 
     void PumpEvents(SimState& sim) override {
-        if (sim.StepCount >= lastStep_ || !recordStatus.Ok() || StopSignal != 0) sim.Stopped = true;
+        if (sim.StepCount >= lastStep_ || !recordStatus.Ok() || !archive_.status.Ok() || StopSignal != 0)
+            sim.Stopped = true;
     }
 
     FileStatus recordStatus;
@@ -138,6 +161,7 @@ private:
     RecordPiece piece_;
     StepNumber every_;
     ProgressBar& progress_;
+    RunArchive& archive_;
 };
 
 // Ctrl+C, a kill or a closed terminal during a run: the handler only sets a flag, which the run's
@@ -214,6 +238,15 @@ int RefuseRecordOverInput(const RunRecord& record, const std::string& input, con
     return ExitUsage;
 }
 
+// Two outputs of one run must not be one file.
+int RefuseSameFile(const RunRecord& record, const std::string& other, const std::string& what) {
+    if (record.name.empty() || record.toStandardOutput || other.empty()) return ExitOk;
+    OutputTarget target;
+    if (!CheckOutputTarget(record.name, true, target).Ok() || !IsSameFile(target, other)) return ExitOk;
+    Complain(what + " cannot be the same file");
+    return ExitUsage;
+}
+
 int CheckRecordOutput(RunRecord& record) {
     if (record.name.empty() || record.toStandardOutput) return ExitOk;
     const FileStatus status = CheckOutputTarget(record.name, true, record.target);
@@ -234,21 +267,22 @@ int OpenRecord(RunRecord& record, const SimState& sim, const std::string& head) 
                                                   });
     if (opened.Ok()) {
         record.open = true;
-        opened = record.writer.Write(head + record.piece(sim, 0));
+        opened = record.writer.Write(head + (record.piece != nullptr ? record.piece(sim, 0) : std::string()));
     }
     if (!opened.Ok() && StopSignal == 0 && !record.writer.ReaderGone()) return FileFailure(record.name, opened);
     return ExitOk;
 }
 
-// Runs the steps, writing the record's pieces as it goes; returns the refused step, if any.
+// Runs the steps, writing the record's pieces and the archive's records as it goes; returns the
+// refused step, if any.
 std::optional<StepFault> RunSteps(const RunSettings& settings, SimState& sim, RunRecord& record,
-                                  FileStatus& recordStatus) {
+                                  FileStatus& recordStatus, RunArchive& archive) {
     ProgressBar progress(!settings.quiet && isatty(STDERR_FILENO) != 0, settings.steps);
-    BatchHooks hooks(settings.law, settings.steps, record.Writer(), record.piece, settings.every, progress);
+    BatchHooks hooks(settings.law, settings.steps, record.Writer(), record.piece, settings.every, progress, archive);
     std::optional<StepFault> fault;
     sim.StepCount = 0;
     // A stop signal that came before the first step still lets the run make one, as in the window.
-    if (settings.steps > 0 && !record.ReaderGone()) {
+    if (settings.steps > 0 && !record.ReaderGone() && archive.status.Ok()) {
         sim.Stopped = false;
         fault = RunLoop(sim, hooks, sim.StepCount, settings.threads > 0 ? settings.threads : AutomaticThreadCount());
     }
@@ -333,13 +367,18 @@ int RunCommand(const RunOptions& options) {
     trajectory.name = options.trajectory;
     trajectory.toStandardOutput = options.trajectory == StandardOutputName;
     trajectory.piece = TrajectoryFrame;
+    RunRecord archive;
+    archive.name = options.archive;
+    archive.toStandardOutput = options.archive == StandardOutputName;
     if (const int result = RefuseRecordOverInput(trajectory, options.input, "the trajectory")) return result;
-    if (!trajectory.name.empty() && !trajectory.toStandardOutput) {
-        OutputTarget target;
-        if (CheckOutputTarget(trajectory.name, true, target).Ok() && IsSameFile(target, options.output)) {
-            Complain("the trajectory and the result cannot be the same file");
-            return ExitUsage;
-        }
+    if (const int result = RefuseRecordOverInput(archive, options.input, "the archive")) return result;
+    if (const int result = RefuseSameFile(trajectory, options.output, "the trajectory and the result")) return result;
+    if (const int result = RefuseSameFile(archive, options.output, "the archive and the result")) return result;
+    if (!trajectory.toStandardOutput) {
+        if (const int result = RefuseSameFile(archive, trajectory.name, "the archive and the trajectory")) return result;
+    } else if (archive.toStandardOutput) {
+        Complain("the trajectory and the archive cannot both go to standard output");
+        return ExitUsage;
     }
     if (const int result = LoadStart(options, overrides, *sim)) return result;
 
@@ -347,18 +386,29 @@ int RunCommand(const RunOptions& options) {
     // cannot be written.
     if (const int result = CheckFileOutput(options.output)) return result;
     if (const int result = CheckRecordOutput(trajectory)) return result;
+    if (const int result = CheckRecordOutput(archive)) return result;
     if (const int result = OpenRecord(trajectory, *sim, "")) return result;
+    TimelineAppender appender(options.archiveEvery);
+    if (const int result = OpenRecord(archive, *sim, appender.Begin(*sim, options.law))) return result;
+    RunArchive runArchive{archive.Writer(), &appender, {}};
+    // A reader gone at once leaves the run without steps, as the trajectory's does.
+    if (archive.ReaderGone()) runArchive.status = FileStatus{FileStatus::Failure::Write, FileErrorMessage(EPIPE)};
 
     FileStatus trajectoryStatus;
-    const std::optional<StepFault> fault = RunSteps(options, *sim, trajectory, trajectoryStatus);
+    const std::optional<StepFault> fault = RunSteps(options, *sim, trajectory, trajectoryStatus, runArchive);
+    runArchive.Write(appender.End(*sim, fault));
 
-    // The trajectory's last frames, then OUT, and then the trajectory takes its place.
-    const bool readerGone = trajectory.ReaderGone();
+    // The records' last pieces, then OUT, and then the records take their places.
+    const bool archiveReaderGone = archive.ReaderGone();
+    const bool readerGone = trajectory.ReaderGone() || archiveReaderGone;
     if (const int result = CompleteRecord(trajectory, trajectoryStatus)) return result;
+    if (const int result = CompleteRecord(archive, runArchive.status)) return result;
     const FileStatus written = WriteConfigFile(*sim, options.output);
     if (!written.Ok()) return FileFailure(options.output, written);
     if (const int result = CommitRecord(trajectory)) return result;
-    return ReportRunEnd("'" + options.output + "' holds the state", "the trajectory", *sim, fault, readerGone);
+    if (const int result = CommitRecord(archive)) return result;
+    return ReportRunEnd("'" + options.output + "' holds the state", archiveReaderGone ? "the archive" : "the trajectory",
+                        *sim, fault, readerGone);
 }
 
 int StatsCommand(const StatsOptions& options) {
@@ -376,7 +426,8 @@ int StatsCommand(const StatsOptions& options) {
     if (const int result = OpenRecord(table, *sim, ObservablesCsvHeader())) return result;
 
     FileStatus tableStatus;
-    const std::optional<StepFault> fault = RunSteps(options, *sim, table, tableStatus);
+    RunArchive noArchive;
+    const std::optional<StepFault> fault = RunSteps(options, *sim, table, tableStatus, noArchive);
 
     const bool readerGone = table.ReaderGone();
     if (const int result = CompleteRecord(table, tableStatus)) return result;
@@ -384,6 +435,135 @@ int StatsCommand(const StatsOptions& options) {
     const std::string reached =
         table.toStandardOutput ? "the table ends with the state" : "'" + options.output + "' ends with the state";
     return ReportRunEnd(reached, "the table", *sim, fault, readerGone);
+}
+
+namespace {
+
+// Reads a whole timeline file; a damaged one is a file error, a torn tail a warning.
+int ReadArchive(const std::string& path, TimelineFileContents& contents) {
+    std::string bytes;
+    const FileStatus read = ReadTextFile(path, bytes);
+    if (!read.Ok()) return FileFailure(path, read);
+    std::string error;
+    if (!DecodeTimeline(bytes, contents, error)) {
+        Complain("'" + path + "': " + error);
+        return ExitFileError;
+    }
+    if (contents.tornBytes > 0)
+        Complain("warning: '" + path + "' ends in an incomplete record (" + std::to_string(contents.tornBytes) +
+                 " bytes, left out); it is read up to step " + std::to_string(contents.lastStep));
+    return ExitOk;
+}
+
+std::string Steps(const TimelineFileContents& contents) {
+    return "steps " + std::to_string(contents.checkpoints.front().step) + " to " + std::to_string(contents.lastStep);
+}
+
+std::string LawName(LawKind law) {
+    switch (law) {
+    case LawKind::EGravons: return "e";
+    case LawKind::PGravons: return "p";
+    case LawKind::SEGravons: return "se";
+    case LawKind::SPGravons: return "sp";
+    case LawKind::AcceleratZero: return "zero";
+    }
+    return "?";
+}
+
+std::string KindName(CheckpointKind kind) {
+    switch (kind) {
+    case CheckpointKind::Start: return "start";
+    case CheckpointKind::Change: return "change";
+    case CheckpointKind::Periodic: return "periodic";
+    case CheckpointKind::RunStart: return "start of a run";
+    case CheckpointKind::RunEnd: return "end of a run";
+    }
+    return "?";
+}
+
+int LiveCount(const Checkpoint& c) {
+    int live = 0;
+    for (int k = 1; k <= MaxSlots; ++k) live += c.Gravon[k] != 0;
+    return live;
+}
+
+int WriteStdout(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return FinishStdout();
+}
+
+}  // namespace
+
+int AtCommand(const std::string& archive, StepNumber step, const std::string& output) {
+    if (const int result = RefuseOutputOverInput(archive, output)) return result;
+    TimelineFileContents contents;
+    if (const int result = ReadArchive(archive, contents)) return result;
+    const StepNumber first = contents.checkpoints.front().step;
+    if (step < first || step > contents.lastStep) {
+        Complain("step " + std::to_string(step) + " is not in '" + archive + "', which holds " + Steps(contents));
+        return ExitUsage;
+    }
+    if (const int result = CheckFileOutput(output)) return result;
+    Timeline timeline(TimelineLimits{SIZE_MAX, 1});
+    auto sim = FreshState();
+    ThreadedAccelerations team(AutomaticThreadCount());
+    if (!LoadTimeline(std::move(contents), timeline) || !timeline.StateAt(step, *sim, &team)) {
+        Complain("'" + archive + "': step " + std::to_string(step) + " cannot be replayed");
+        return ExitFileError;
+    }
+    const FileStatus written = WriteConfigFile(*sim, output);
+    return written.Ok() ? ExitOk : FileFailure(output, written);
+}
+
+int VerifyCommand(const std::string& archive) {
+    TimelineFileContents contents;
+    if (const int result = ReadArchive(archive, contents)) return result;
+    ThreadedAccelerations team(AutomaticThreadCount());
+    if (const auto divergence = FindDivergence(contents.checkpoints, contents.events, contents.lastStep, &team)) {
+        Complain("'" + archive + "': step " + std::to_string(divergence->step) + " differs: " + divergence->what);
+        return ExitDiffers;
+    }
+    return WriteStdout("OK: " + Steps(contents) + ", " + std::to_string(contents.checkpoints.size()) +
+                       " checkpoints and " + std::to_string(contents.events.size()) +
+                       " events replayed bit for bit\n");
+}
+
+int InfoCommand(const std::string& archive) {
+    TimelineFileContents contents;
+    if (const int result = ReadArchive(archive, contents)) return result;
+    const auto& checkpoints = contents.checkpoints;
+    std::string text = Steps(contents) + "\n";
+    text += "checkpoints: " + std::to_string(checkpoints.size()) + "\n";
+    for (const Checkpoint& c : checkpoints) {
+        text += "  step " + std::to_string(c.step) + ": " + KindName(c.kind);
+        if (c.kind == CheckpointKind::Start || c.kind == CheckpointKind::Change)
+            text += ", law " + LawName(c.law) + ", dt " + NumberToText(c.Dt, '.') + ", annihilation " +
+                    (c.AnnOn != 0 ? "on" : "off") + ", " + std::to_string(LiveCount(c)) + " live";
+        text += "\n";
+    }
+    std::string laws, dts;
+    for (std::size_t i = 1; i < checkpoints.size(); ++i) {
+        const Checkpoint &before = checkpoints[i - 1], &after = checkpoints[i];
+        const std::string at = "  step " + std::to_string(after.step) + ": ";
+        if (after.law != before.law) laws += at + LawName(before.law) + " to " + LawName(after.law) + "\n";
+        if (std::memcmp(&after.Dt, &before.Dt, 10) != 0)
+            dts += at + NumberToText(before.Dt, '.') + " to " + NumberToText(after.Dt, '.') + "\n";
+    }
+    text += "law changes:" + std::string(laws.empty() ? " none\n" : "\n" + laws);
+    text += "dt changes:" + std::string(dts.empty() ? " none\n" : "\n" + dts);
+    std::string annihilations, refused;
+    int pairs = 0;
+    for (const TimelineEvent& e : contents.events) {
+        if (e.kind == TimelineEvent::Kind::Annihilation) {
+            ++pairs;
+            annihilations += "  step " + std::to_string(e.step) + ": mivons " + std::to_string(e.first) + " and " +
+                             std::to_string(e.second) + "\n";
+        } else {
+            refused += "refused: " + RefusalOf(e).Message() + "\n";
+        }
+    }
+    text += "annihilations: " + std::to_string(pairs) + "\n" + annihilations + refused;
+    return WriteStdout(text);
 }
 
 int ExportCommand(const std::string& path, const std::string& output) {

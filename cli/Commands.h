@@ -12,6 +12,7 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFileError = 1;
 inline constexpr int ExitUsage = 2;
 inline constexpr int ExitStepRefused = 3;
+inline constexpr int ExitDiffers = 4;        // verify: a replay differs from the timeline file
 inline constexpr int ExitSignalBase = 128;   // a run stopped by a signal exits with 128 + its number: 130 for Ctrl+C
 inline constexpr int ExitBrokenPipe = 141;   // the reader of standard output or of the trajectory went away
 
@@ -34,6 +35,8 @@ struct RunSettings {
 struct RunOptions : RunSettings {
     std::string output;
     std::string trajectory;                  // empty: none; StandardOutputName: standard output
+    std::string archive;                     // a timeline file, as the trajectory
+    StepNumber archiveEvery = 1000;          // a checkpoint every K steps
 };
 
 struct StatsOptions : RunSettings {
@@ -45,6 +48,11 @@ int ShowCommand(const std::string& path);
 int RunCommand(const RunOptions& options);
 // Runs as run does and writes the observables as CSV: the start state and every K-th step.
 int StatsCommand(const StatsOptions& options);
+// Timeline files: the exact state at a step, a replay of the whole file compared bit for bit,
+// and what the file holds.
+int AtCommand(const std::string& archive, StepNumber step, const std::string& output);
+int VerifyCommand(const std::string& archive);
+int InfoCommand(const std::string& archive);
 int ExportCommand(const std::string& path, const std::string& output);  // output empty: stdout
 int ImportCommand(const std::string& path, const std::string& output);
 // Writes the figure; a random cloud that finds no room is a usage error.

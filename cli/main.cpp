@@ -18,7 +18,8 @@
 namespace {
 
 const char* const UsageHint =
-    "usage: kinetarium-cli show|run|stats|export|import|new ARGS... (kinetarium-cli COMMAND --help for details)";
+    "usage: kinetarium-cli show|run|stats|at|verify|info|export|import|new ARGS... (kinetarium-cli COMMAND --help "
+    "for details)";
 
 // Shown after the help; help2man makes it a section of the manual page.
 std::string ExitStatusText() {
@@ -29,15 +30,18 @@ std::string ExitStatusText() {
     };
     return "Exit status:\n" + row(ExitOk, "done") +
            row(ExitFileError,
-               "a file could not be read or written, or an imported JSON file is not valid;\n"
-               "       no output file was written or changed") +
+               "a file could not be read or written, an imported JSON file is not valid, or\n"
+               "       a timeline file is damaged (a bad header or CRC); no output file was\n"
+               "       written or changed") +
            row(ExitUsage,
                "wrong use: an unknown command, law or option, a missing step count or one\n"
                "       that is not a whole number, a number that cannot be read, a thread count\n"
-               "       outside 1..4, an empty file name, a trajectory over IN or OUT") +
+               "       outside 1..4, an empty file name, a trajectory or archive over IN or OUT,\n"
+               "       a step that the timeline file does not hold") +
            row(ExitStepRefused,
                "the run stopped because a step would have made a value infinite or not a\n"
                "       number; OUT, or the table of stats, ends with the last good state") +
+           row(ExitDiffers, "verify: a step of the timeline file differs from its replay") +
            row(ExitSignalBase + SIGHUP, "stopped by SIGHUP (its terminal closed); OUT, or the table of stats,\n"
                                         "       ends with the state reached") +
            row(ExitSignalBase + SIGINT, "stopped by SIGINT (Ctrl+C); OUT, or the table of stats, ends with the\n"
@@ -104,7 +108,8 @@ private:
 int main(int argc, char** argv) {
     // A reader that goes away is seen as a failed write (EPIPE), so the tool can say so and keep what it has.
     std::signal(SIGPIPE, SIG_IGN);
-    CLI::App app{"The Kinetarium batch tool: show, run, convert and create mivon configurations (.miv).",
+    CLI::App app{"The Kinetarium batch tool: show, run, convert and create mivon configurations (.miv), and "
+                 "restore, check and list the timelines of runs (.mivt).",
                  "kinetarium-cli"};
     app.require_subcommand(1);
     app.fallthrough(false);
@@ -129,6 +134,16 @@ int main(int argc, char** argv) {
                          "also write an extended-XYZ trajectory (.xyz) to this file, FIFO or device; - for standard output")
             ->check(NonEmptyName());
     runArguments.AddEvery("one trajectory frame every K steps (default 1)")->needs(trajectoryOption);
+    CLI::Option* archiveOption =
+        runCommand
+            ->add_option("--archive", run.archive,
+                         "also write the run's timeline (.mivt: checkpoints and events, from which any step can be "
+                         "restored exactly) to this file, FIFO or device; - for standard output")
+            ->check(NonEmptyName());
+    runCommand
+        ->add_option("--archive-every", run.archiveEvery, "one checkpoint in the timeline every K steps (default 1000)")
+        ->check(WholeNumber(1, std::numeric_limits<StepNumber>::max()))
+        ->needs(archiveOption);
 
     StatsOptions stats;
     CLI::App* statsCommand = app.add_subcommand(
@@ -139,6 +154,28 @@ int main(int argc, char** argv) {
         ->add_option("-o,--output", stats.output,
                      "CSV file, FIFO or device to write (default: standard output)")
         ->check(NonEmptyName());
+
+    std::string atFile, atOutput;
+    StepNumber atStep = 0;
+    CLI::App* atCommand =
+        app.add_subcommand("at", "Write the exact state at a step of a timeline file as a configuration.");
+    atCommand->add_option("ARCHIVE", atFile, "timeline file (.mivt)")->required();
+    atCommand->add_option("--step", atStep, "the step, within the steps the file holds")
+        ->required()
+        ->check(WholeNumber(0, std::numeric_limits<StepNumber>::max()));
+    atCommand->add_option("-o,--output", atOutput, "configuration file to write (.miv)")
+        ->required()
+        ->check(NonEmptyName());
+
+    std::string verifyFile;
+    CLI::App* verifyCommand = app.add_subcommand(
+        "verify", "Replay every stretch of a timeline file and compare it bit for bit with what the file holds.");
+    verifyCommand->add_option("ARCHIVE", verifyFile, "timeline file (.mivt)")->required();
+
+    std::string infoFile;
+    CLI::App* infoCommand = app.add_subcommand(
+        "info", "List the steps, checkpoints, law and dt changes and annihilations of a timeline file.");
+    infoCommand->add_option("ARCHIVE", infoFile, "timeline file (.mivt)")->required();
 
     std::string exportFile, exportOutput;
     CLI::App* exportCommand = app.add_subcommand("export", "Convert a configuration to JSON, losing no bit.");
@@ -183,6 +220,9 @@ int main(int argc, char** argv) {
         statsArguments.Read();
         return withHint(StatsCommand(stats));
     }
+    if (atCommand->parsed()) return withHint(AtCommand(atFile, atStep, atOutput));
+    if (verifyCommand->parsed()) return VerifyCommand(verifyFile);
+    if (infoCommand->parsed()) return InfoCommand(infoFile);
     if (exportCommand->parsed()) return withHint(ExportCommand(exportFile, exportOutput));
     if (importCommand->parsed()) return withHint(ImportCommand(importFile, importOutput));
     if (newCommand->parsed()) {

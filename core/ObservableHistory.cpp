@@ -8,11 +8,13 @@ namespace {
 // Too few rows could not even hold the extremes of one bucket.
 constexpr std::size_t SmallestLimit = 16;
 
-// The rows of a bucket that hold a curve's smallest or largest value, the first of equal ones,
-// in their order.
-std::vector<ObservableRow> KeepExtremes(const std::vector<ObservableRow>& rows) {
-    if (rows.size() <= 1) return rows;
-    std::vector<bool> keep(rows.size(), false);
+// Keeps, in place and in their order, the rows of a bucket that hold a curve's smallest or largest
+// value, the first of equal ones. It runs after every step of a run: nothing is allocated once
+// the marks have grown to the largest bucket.
+void KeepExtremes(std::vector<ObservableRow>& rows) {
+    if (rows.size() <= 1) return;
+    thread_local std::vector<unsigned char> keep;
+    keep.assign(rows.size(), 0);
     for (const Curve curve : AllCurves) {
         std::optional<std::size_t> lowest, highest;
         Extended low = 0, high = 0;
@@ -22,13 +24,16 @@ std::vector<ObservableRow> KeepExtremes(const std::vector<ObservableRow>& rows) 
             if (!lowest || *value < low) lowest = i, low = *value;
             if (!highest || *value > high) highest = i, high = *value;
         }
-        if (lowest) keep[*lowest] = true;
-        if (highest) keep[*highest] = true;
+        if (lowest) keep[*lowest] = 1;
+        if (highest) keep[*highest] = 1;
     }
-    std::vector<ObservableRow> kept;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (keep[i]) kept.push_back(rows[i]);
-    return kept;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!keep[i]) continue;
+        if (kept != i) rows[kept] = rows[i];
+        ++kept;
+    }
+    rows.resize(kept);
 }
 
 }  // namespace
@@ -57,7 +62,7 @@ void ObservableHistory::Clear() {
 void ObservableHistory::Add(const ObservableRow& row) {
     latest_ = row;
     open_.push_back(row);
-    open_ = KeepExtremes(open_);
+    KeepExtremes(open_);
     if (++openCount_ >= rowsPerBucket_) CloseOpenBucket();
     if (kept_.size() + open_.size() > limit_) MergeBuckets();
 }
@@ -78,8 +83,8 @@ void ObservableHistory::MergeBuckets() {
         std::size_t begin = 0, bucket = 0;
         for (; bucket + 1 < bucketEnds_.size(); bucket += 2) {
             const std::size_t end = bucketEnds_[bucket + 1];
-            const std::vector<ObservableRow> pair(kept_.begin() + begin, kept_.begin() + end);
-            const std::vector<ObservableRow> extremes = KeepExtremes(pair);
+            std::vector<ObservableRow> extremes(kept_.begin() + begin, kept_.begin() + end);
+            KeepExtremes(extremes);
             merged.insert(merged.end(), extremes.begin(), extremes.end());
             ends.push_back(merged.size());
             begin = end;
@@ -88,7 +93,8 @@ void ObservableHistory::MergeBuckets() {
         if (bucket < bucketEnds_.size()) {
             std::vector<ObservableRow> rows(kept_.begin() + begin, kept_.end());
             rows.insert(rows.end(), open_.begin(), open_.end());
-            open_ = KeepExtremes(rows);
+            KeepExtremes(rows);
+            open_ = std::move(rows);
             openCount_ += closedRows;
         }
         kept_ = std::move(merged);

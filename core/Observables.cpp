@@ -50,12 +50,16 @@ Observables MeasureObservables(const SimState& sim) {
     }
     if (o.live < 2) return o;
 
+    // Runs after every step of a run, so a pair is left as soon as its x alone is too far: adding
+    // squares never makes a rounded sum smaller, so such a pair cannot be the closest.
     Extended closest = std::numeric_limits<Extended>::infinity();
     for (int a = 0; a < o.live; ++a) {
         const int i = live[a];
         for (int b = a + 1; b < o.live; ++b) {
             const int j = live[b];
-            const Extended squared = SumOfSquares(sim.X[j] - sim.X[i], sim.Y[j] - sim.Y[i], sim.Z[j] - sim.Z[i]);
+            const Extended dx = sim.X[j] - sim.X[i];
+            if (dx * dx >= closest) continue;
+            const Extended squared = SumOfSquares(dx, sim.Y[j] - sim.Y[i], sim.Z[j] - sim.Z[i]);
             if (squared < closest) closest = squared;
         }
     }

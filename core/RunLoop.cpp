@@ -50,7 +50,8 @@ struct WorkingValues {
 }  // namespace
 
 std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber stepNumber,
-                                        ThreadedAccelerations* team) {
+                                        ThreadedAccelerations* team, Annihilations* annihilated) {
+    if (annihilated != nullptr) annihilated->count = 0;
     const int n = SlotsInUse(sim);
     Accelerations acc;
     if (team != nullptr)
@@ -109,6 +110,7 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber s
                 fabsl(sim.Z[j] - sim.Z[i]) < sim.AnnDistance) {
                 sim.Gravon[j] = 0;
                 sim.Gravon[i] = 0;
+                if (annihilated != nullptr) annihilated->pairs[annihilated->count++] = {i, j};
             }
         }
     }
@@ -121,14 +123,16 @@ std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber star
 }
 
 std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, ThreadedAccelerations& team) {
+    Annihilations annihilated;
     StepNumber counter = startCount;
     for (;;) {
         ++counter;
-        if (auto fault = AdvanceOneStep(sim, hooks.SelectedLaw(), counter, &team)) {
+        if (auto fault = AdvanceOneStep(sim, hooks.SelectedLaw(), counter, &team, &annihilated)) {
             sim.Stopped = true;
             return fault;
         }
         sim.StepCount = counter;
+        if (annihilated.count > 0) hooks.Annihilated(sim, annihilated);
         hooks.StepDone(sim);
         hooks.PumpEvents(sim);
         if (sim.Stopped) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,12 +19,25 @@ struct StepFault {
     std::string Message() const;
 };
 
+// The pairs one step annihilated, in the order they formed (lower slot of the outer loop first).
+// Each mivon goes with at most one partner, so a step forms at most MaxSlots / 2 pairs.
+struct Annihilations {
+    struct Pair {
+        int first = 0;   // the slot of the outer loop
+        int second = 0;  // its partner
+    };
+    int count = 0;
+    std::array<Pair, MaxSlots / 2> pairs{};
+};
+
 // One step of a run: integrate every live mivon, commit, annihilate. StepCount is not touched.
 // A step that would leave any working value of a live mivon non-finite is not committed: the
 // state stays exactly as it was and the fault says why. With a team of threads the accelerations
-// are spread over it; the bits are the same.
+// are spread over it; the bits are the same. When `annihilated` is given, it receives the step's
+// pairs (none for a refused step).
 std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber stepNumber,
-                                        ThreadedAccelerations* team = nullptr);
+                                        ThreadedAccelerations* team = nullptr,
+                                        Annihilations* annihilated = nullptr);
 
 // What a run needs from whoever drives it (the main window, the batch tool, a test).
 class RunHooks {
@@ -33,6 +47,11 @@ public:
     virtual LawKind SelectedLaw() = 0;
     // After StepCount was set: time label, drawing, listing.
     virtual void StepDone(SimState& sim) = 0;
+    // Before StepDone, for a step that annihilated pairs; StepCount is already the step's number.
+    virtual void Annihilated(const SimState& sim, const Annihilations& pairs) {
+        (void)sim;
+        (void)pairs;
+    }
     // Lets pending events run; this is where a stop request arrives.
     virtual void PumpEvents(SimState& sim) = 0;
 };

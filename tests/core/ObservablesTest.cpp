@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -112,6 +113,32 @@ TEST(Observables, LookOnlyAtTheSlotsInUse) {
 }
 
 // ------------------------------------------------------------------ the table's text
+
+// The closest pair found by the scan that leaves far pairs early is the one that comparing every
+// pair finds, to the bit: random clouds, clouds squeezed along x, a pair at one place, positions
+// that are not finite.
+TEST(Observables, TheSmallestDistanceIsThatOfEveryPairCompared) {
+    std::mt19937_64 rng(48);
+    for (int cloud = 0; cloud < 300; ++cloud) {
+        SimState sim = RandomState(rng, cloud % 3 == 0 ? 1.0 : 0.6, cloud % 2 == 0 ? 8.0L : 0.001L, 0.001L);
+        if (cloud % 5 == 1)
+            for (int k = 1; k <= MaxSlots; ++k) sim.X[k] *= 1e-6L;  // every x nearly alike
+        if (cloud % 7 == 2) sim.X[9] = sim.X[20], sim.Y[9] = sim.Y[20], sim.Z[9] = sim.Z[20];
+        if (cloud % 11 == 3) sim.X[4] = std::numeric_limits<Extended>::infinity();
+        if (cloud % 13 == 4) sim.Y[6] = std::numeric_limits<Extended>::quiet_NaN();
+        Extended closest = std::numeric_limits<Extended>::infinity();
+        for (int i = 1; i <= MaxSlots; ++i)
+            for (int j = i + 1; j <= MaxSlots; ++j) {
+                if (!sim.Gravon[i] || !sim.Gravon[j]) continue;
+                const Extended dx = sim.X[j] - sim.X[i], dy = sim.Y[j] - sim.Y[i], dz = sim.Z[j] - sim.Z[i];
+                const Extended squared = (dx * dx + dy * dy) + dz * dz;
+                if (squared < closest) closest = squared;
+            }
+        const Observables got = MeasureObservables(sim);
+        ASSERT_TRUE(got.minDistance) << "cloud " << cloud;
+        ExpectSame("smallest distance", *got.minDistance, sqrtl(closest));
+    }
+}
 
 TEST(ObservablesCsv, HeaderNamesTheColumnsInOrder) {
     EXPECT_EQ(ObservablesCsvHeader(),

@@ -82,7 +82,7 @@ done
 # Every exit code, in an EXIT STATUS section.
 [[ $(section_tags kinetarium 'EXIT STATUS' | xargs) == "0 2" ]] ||
   fail "kinetarium.1 exit codes: $(section_tags kinetarium 'EXIT STATUS' | xargs)"
-[[ $(section_tags kinetarium-cli 'EXIT STATUS' | xargs) == "0 1 2 3 129 130 141 143" ]] ||
+[[ $(section_tags kinetarium-cli 'EXIT STATUS' | xargs) == "0 1 2 3 4 129 130 141 143" ]] ||
   fail "kinetarium-cli.1 exit codes: $(section_tags kinetarium-cli 'EXIT STATUS' | xargs)"
 
 finish
