@@ -2,7 +2,9 @@
 # Both install the Debian packages that are missing first (as root, or through sudo).
 # make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals,
 # and the Python module where Debian's python3 finds it.
-# make package       builds kinetarium_<version>_amd64.deb here; make check-package also checks it.
+# make package       builds kinetarium_<version>_amd64.deb, kinetarium-cli_<version>_amd64.deb and
+# python3-kinetarium_<version>_amd64.deb here; make check-package also checks them; make
+# check-reproducible builds them again in another folder and compares the two builds byte for byte.
 # make sanitize runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
 # make fuzz explores each fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer); make fuzz-check
 # replays the seed corpora and a fixed, seeded run of each, as CI does.
@@ -15,10 +17,12 @@ FONT_PACKAGES := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$$/\1/p'
 PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev \
             $(FONT_PACKAGES) libgtest-dev libbenchmark-dev \
             libcli11-dev nlohmann-json3-dev zlib1g-dev python3-numpy python3-pytest \
-            librsvg2-bin help2man desktop-file-utils appstream shared-mime-info file dpkg-dev lintian
+            librsvg2-bin help2man desktop-file-utils appstream shared-mime-info file dpkg-dev lintian \
+            ccache xvfb x11-utils
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 BUILD_DIR := build
 PACKAGE_BUILD_DIR := build-package
+REPRODUCE_DIR := build-reproduce
 SANITIZE_DIR := build-sanitize
 FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
@@ -26,7 +30,8 @@ FUZZ_TARGETS := record number-text key-filter json-import trajectory timeline
 PREFIX := /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps fuzz-deps configure build run test bench install package check-package sanitize fuzz-build fuzz fuzz-check clean
+.PHONY: all deps fuzz-deps configure build run test bench install package package-build check-package check-reproducible \
+        sanitize fuzz-build fuzz fuzz-check clean
 
 all: build
 
@@ -67,18 +72,45 @@ bench: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
 
-# The package is built apart, for /usr, without the tests, and hardened as Debian builds its programs.
-package: deps
-	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	      -DKINETARIUM_TESTS=OFF -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
-	      -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now"
-	cmake --build $(PACKAGE_BUILD_DIR)
-	rm -f $(PACKAGE_BUILD_DIR)/kinetarium_*.deb
-	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
-	cp $(PACKAGE_BUILD_DIR)/kinetarium_*.deb .
+# The packages are built apart, for /usr, without the tests, with the compiler and linker flags
+# that dpkg-buildflags gives Debian's own packages (hardened throughout), less -g: the programs
+# are stripped and no debug symbol package is made, and debug information, which names the build's
+# paths, would still change the build id that stays. Every file in the packages gets the release
+# date as its time (SOURCE_DATE_EPOCH, also read by help2man and Qt's rcc), so that two builds of
+# one commit give the same bytes. ccache, where installed, compiles: with the paths under this
+# folder made relative, a build in another folder finds what this one compiled, and it gives the
+# same objects as the compiler alone.
+RELEASE_DATE = $(shell sed -n 's/^set(KINETARIUM_RELEASE_DATE \(.*\))$$/\1/p' CMakeLists.txt)
 
-check-package: package
-	bash tests/install/check-package.sh $(PACKAGE_BUILD_DIR) .
+package: deps package-build
+
+package-build: export SOURCE_DATE_EPOCH = $(shell date --utc +%s --date=$(RELEASE_DATE))
+package-build: export CCACHE_BASEDIR = $(CURDIR)
+package-build: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package-build: export DEB_CXXFLAGS_MAINT_STRIP = -g
+package-build:
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DKINETARIUM_TESTS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$$(command -v ccache)" \
+	      -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	      -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(PACKAGE_BUILD_DIR)
+	rm -f $(PACKAGE_BUILD_DIR)/*.deb
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+	rm -f kinetarium_*.deb kinetarium-cli_*.deb
+	cp $(PACKAGE_BUILD_DIR)/*.deb .
+
+# The packaged batch tool is compared with the test build's, so that is built too.
+check-package: package configure
+	cmake --build $(BUILD_DIR) --target kinetarium-cli
+	bash tests/install/check-package.sh $(PACKAGE_BUILD_DIR) . $(BUILD_DIR)
+
+# The same sources copied into another folder and built there, later: the packages must come out
+# byte for byte the same. What CI runs after check-package, whose build it reuses.
+check-reproducible: package
+	rm -rf $(REPRODUCE_DIR) && mkdir -p $(REPRODUCE_DIR)/source
+	git ls-files -z | xargs -0 cp --parents -t $(REPRODUCE_DIR)/source
+	$(MAKE) -C $(REPRODUCE_DIR)/source package-build
+	bash tests/install/check-reproducible.sh $(PACKAGE_BUILD_DIR) $(REPRODUCE_DIR)/source/$(PACKAGE_BUILD_DIR)
 
 # The whole project in its own folder, every test run there. Only leaks inside system libraries
 # are suppressed (tests/sanitizers/lsan.supp). -O0 with line tables only: it compiles in half
@@ -111,4 +143,4 @@ fuzz-check: fuzz-build
 	bash tests/fuzz/run-targets.sh $(FUZZ_DIR) check
 
 clean:
-	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb
+	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(REPRODUCE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb kinetarium-cli_*.deb

@@ -55,6 +55,7 @@ public:
     std::optional<int> AskCount(QWidget*, const QString&, const QString&, int, int, int) override { return {}; }
     void Error(QWidget*, const QString& message) override { qWarning("error box: %s", qPrintable(message)); }
     bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+    Answer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::No; }
     void Information(QWidget*, const QString&, const QString&) override {}
     int ShowModal(QDialog&) override { return QDialog::Rejected; }
 };

@@ -6,6 +6,8 @@
 
 namespace {
 
+// Leaves the text as the decimal digits of its value, without leading zeros, so that the option
+// library's own reading, which takes a leading 0 for octal, reads it as decimal: 010 is ten.
 CLI::Validator DigitsWithin(long long lowest, long long highest, const std::string& expected) {
     return CLI::Validator(
         [=](std::string& text) -> std::string {
@@ -14,9 +16,10 @@ CLI::Validator DigitsWithin(long long lowest, long long highest, const std::stri
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
             if (!digitsOnly || error != std::errc{} || value < lowest || value > highest)
                 return expected + ", not '" + text + "'";
+            text = std::to_string(value);
             return {};
         },
-        "INT");
+        "");
 }
 
 }  // namespace

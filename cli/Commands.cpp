@@ -1,6 +1,5 @@
 #include "cli/Commands.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -8,9 +7,13 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "cli/JsonRecord.h"
+#include "cli/Outputs.h"
 #include "core/NumberText.h"
 #include "core/Observables.h"
 #include "core/RunLoop.h"
@@ -30,23 +33,10 @@ volatile std::sig_atomic_t StopSignal = 0;
 
 extern "C" void OnStopSignal(int signalNumber) { StopSignal = signalNumber; }
 
-void Complain(const std::string& message) {
-    std::fprintf(stderr, "kinetarium-cli: %s\n", message.c_str());
-}
+bool StopRequested() { return StopSignal != 0; }
 
 int FileFailure(const std::string& path, const FileStatus& status) {
-    Complain("'" + path + "': " + status.message);
-    return ExitFileError;
-}
-
-// Output to a pipe or a full disk fails only when flushed; that must not pass for success.
-int FinishStdout() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return ExitOk;
-    if (errno == EPIPE) {
-        Complain("standard output: its reader has gone");
-        return ExitBrokenPipe;
-    }
-    Complain("standard output: " + FileErrorMessage(errno));
+    Complain(Quoted(path) + ": " + status.message);
     return ExitFileError;
 }
 
@@ -57,19 +47,33 @@ std::unique_ptr<SimState> FreshState() {
     return sim;
 }
 
-// An output that is not a stream: a configuration or a JSON file, written by replacing the file.
-int CheckFileOutput(const std::string& path) {
-    OutputTarget target;
-    const FileStatus status = CheckOutputTarget(path, false, target);
-    return status.Ok() ? ExitOk : FileFailure(path, status);
+// The batch tool reads a configuration only from a file that is exactly one record: anything
+// longer is some other file, whose first 3912 bytes would pass for values.
+int ReadConfiguration(SimState& sim, const std::string& path) {
+    const FileStatus read = ReadConfigFile(sim, path);
+    if (!read.Ok()) return FileFailure(path, read);
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && info.st_size > static_cast<off_t>(RecordSize)) {
+        Complain(Quoted(path) + ": not a configuration file: " + std::to_string(info.st_size) +
+                 " bytes (a configuration holds " + std::to_string(RecordSize) + ")");
+        return ExitFileError;
+    }
+    return ExitOk;
 }
 
-// A conversion must not write its result over its own input.
-int RefuseOutputOverInput(const std::string& input, const std::string& output) {
-    OutputTarget target;
-    if (!CheckOutputTarget(output, false, target).Ok() || !IsSameFile(target, input)) return ExitOk;
-    Complain("the output '" + output + "' is the input file");
-    return ExitUsage;
+// The state as the bytes of a configuration record.
+std::string StateBytes(SimState& sim) {
+    SnapshotToRecord(sim);
+    const RecordBytes bytes = EncodeRecord(sim.FileRec);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The one output of a command that writes it whole at the end: a stream is opened first (a FIFO
+// waits for its reader, a terminal is refused a binary output), then the bytes go out.
+int OpenAndWrite(CommandOutput& output, std::string_view bytes) {
+    bool stopped = false;
+    if (const int opened = OpenStreams({&output}, StopRequested, stopped)) return opened;
+    return WriteWhole(output, bytes);
 }
 
 // A one-line bar on a terminal, for runs longer than a second, redrawn a few times per second.
@@ -113,55 +117,77 @@ using RecordPiece = std::string (*)(const SimState& sim, StepNumber step);
 
 std::string StatsRow(const SimState& sim, StepNumber step) { return ObservablesCsvLine(MeasureRow(sim, step)); }
 
-// A run's timeline file: its checkpoints and events, appended as the run goes.
-struct RunArchive {
-    OutputWriter* writer = nullptr;  // none: no archive
-    TimelineAppender* appender = nullptr;
-    FileStatus status;
+// A growing output of a run: its head and the start state's piece, then what the run adds: a
+// piece (a frame, a row) every K-th step, or the timeline's records as the hooks make them.
+struct RunRecord {
+    // What the first N whole pieces hold, for the message when a file rewritten in place fails.
+    using Holds = std::string (*)(std::size_t pieces, StepNumber every);
 
-    void Write(const std::string& records) {
-        if (writer != nullptr && status.Ok() && !records.empty()) status = writer->Write(records);
+    RunRecord() = default;  // none: the run keeps no such record
+    RunRecord(CommandOutput& output, RecordPiece piece, std::string head, StepNumber every, Holds holds)
+        : output(&output), piece(piece), head(std::move(head)), every(every), holds(holds) {}
+
+    CommandOutput* output = nullptr;
+    RecordPiece piece = nullptr;      // none: the hooks write the timeline's records
+    std::string head;
+    StepNumber every = 1;
+    Holds holds = nullptr;
+    bool started = false;
+    FileStatus status;                // of the writes while the run goes on
+
+    void Write(const std::string& piece) {
+        if (started && status.Ok() && !piece.empty()) status = output->writer.Write(piece);
+    }
+    bool ReaderGone() const { return started && output->writer.ReaderGone(); }
+    int Failure(const FileStatus& failure) {
+        return output->Failure(failure, [this](std::size_t pieces) { return holds(pieces, every); });
     }
 };
 
+std::string FramesUpTo(std::size_t pieces, StepNumber every) {
+    return "the frames up to step " + std::to_string((pieces - 1) * every);
+}
+
+std::string RowsUpTo(std::size_t pieces, StepNumber every) {
+    return "the rows up to step " + std::to_string((pieces - 1) * every);
+}
+
+std::string WholeRecords(std::size_t, StepNumber) { return "the timeline up to its last whole record"; }
+
 // The batch run's side of the run loop: a fixed law, a stop after the requested steps, on a stop
-// signal or when the record or the archive cannot be written, the record's pieces, the archive's
-// records and the progress bar.
+// signal or when a record cannot be written, the record's pieces, the timeline's records and the
+// progress bar.
 class BatchHooks : public RunHooks {
 public:
-    BatchHooks(LawKind law, StepNumber lastStep, OutputWriter* record, RecordPiece piece, StepNumber every,
-               ProgressBar& progress, RunArchive& archive)
-        : law_(law), lastStep_(lastStep), record_(record), piece_(piece), every_(every), progress_(progress),
-          archive_(archive) {}
+    BatchHooks(LawKind law, StepNumber lastStep, RunRecord& record, RunRecord& archive, TimelineAppender* appender,
+               ProgressBar& progress)
+        : law_(law), lastStep_(lastStep), record_(record), archive_(archive), appender_(appender),
+          progress_(progress) {}
 
     LawKind SelectedLaw() override { return law_; }
 
     void Annihilated(const SimState& sim, const Annihilations& pairs) override {
-        if (archive_.writer != nullptr) archive_.Write(archive_.appender->Annihilated(sim.StepCount, pairs));
+        if (archive_.started) archive_.Write(appender_->Annihilated(sim.StepCount, pairs));
     }
 
     void StepDone(SimState& sim) override {
-        if (record_ != nullptr && recordStatus.Ok() && sim.StepCount % every_ == 0)
-            recordStatus = record_->Write(piece_(sim, sim.StepCount));
-        if (archive_.writer != nullptr) archive_.Write(archive_.appender->StepDone(sim));
+        if (record_.started && sim.StepCount % record_.every == 0) record_.Write(record_.piece(sim, sim.StepCount));
+        if (archive_.started) archive_.Write(appender_->StepDone(sim));
         progress_.Update(sim.StepCount);
     }
 
     void PumpEvents(SimState& sim) override {
-        if (sim.StepCount >= lastStep_ || !recordStatus.Ok() || !archive_.status.Ok() || StopSignal != 0)
+        if (sim.StepCount >= lastStep_ || !record_.status.Ok() || !archive_.status.Ok() || StopSignal != 0)
             sim.Stopped = true;
     }
-
-    FileStatus recordStatus;
 
 private:
     LawKind law_;
     StepNumber lastStep_;
-    OutputWriter* record_;
-    RecordPiece piece_;
-    StepNumber every_;
+    RunRecord& record_;
+    RunRecord& archive_;
+    TimelineAppender* appender_;
     ProgressBar& progress_;
-    RunArchive& archive_;
 };
 
 // Ctrl+C, a kill or a closed terminal during a run: the handler only sets a flag, which the run's
@@ -207,8 +233,7 @@ int ReadOverrides(const RunSettings& settings, Overrides& overrides) {
 
 // The state a run starts from: the input file with the overrides applied.
 int LoadStart(const RunSettings& settings, const Overrides& overrides, SimState& sim) {
-    const FileStatus read = ReadConfigFile(sim, settings.input);
-    if (!read.Ok()) return FileFailure(settings.input, read);
+    if (const int result = ReadConfiguration(sim, settings.input)) return result;
     LoadFromRecord(sim);
     if (settings.dt) sim.Dt = overrides.dt;
     if (settings.annDistance) sim.AnnDistance = overrides.annDistance;
@@ -216,96 +241,75 @@ int LoadStart(const RunSettings& settings, const Overrides& overrides, SimState&
     return ExitOk;
 }
 
-// A run's record as the user named it: a file, a FIFO or a device, or standard output.
-struct RunRecord {
-    std::string name;            // as given; empty when there is no record
-    bool toStandardOutput = false;
-    RecordPiece piece = nullptr;
-    OutputTarget target;         // checked before the first step
-    OutputWriter writer;
-    bool open = false;
-
-    OutputWriter* Writer() { return open ? &writer : nullptr; }
-    bool ReaderGone() const { return open && writer.ReaderGone(); }
-};
-
-// A record written to a file must not destroy the input.
-int RefuseRecordOverInput(const RunRecord& record, const std::string& input, const char* what) {
-    if (record.name.empty() || record.toStandardOutput) return ExitOk;
-    OutputTarget target;
-    if (!CheckOutputTarget(record.name, true, target).Ok() || !IsSameFile(target, input)) return ExitOk;
-    Complain(std::string(what) + " cannot be written over the input file '" + input + "'");
-    return ExitUsage;
-}
-
-// Two outputs of one run must not be one file.
-int RefuseSameFile(const RunRecord& record, const std::string& other, const std::string& what) {
-    if (record.name.empty() || record.toStandardOutput || other.empty()) return ExitOk;
-    OutputTarget target;
-    if (!CheckOutputTarget(record.name, true, target).Ok() || !IsSameFile(target, other)) return ExitOk;
-    Complain(what + " cannot be the same file");
-    return ExitUsage;
-}
-
-int CheckRecordOutput(RunRecord& record) {
-    if (record.name.empty() || record.toStandardOutput) return ExitOk;
-    const FileStatus status = CheckOutputTarget(record.name, true, record.target);
-    return status.Ok() ? ExitOk : FileFailure(record.name, status);
-}
-
-// Opens the record and writes its head and the start state's piece. A stop signal while waiting
-// for a FIFO's reader leaves the run without a record, a reader gone at once leaves it without
-// steps; anything else is a file error.
-int OpenRecord(RunRecord& record, const SimState& sim, const std::string& head) {
-    if (record.name.empty()) return ExitOk;
-    bool told = false;
-    FileStatus opened = record.toStandardOutput ? record.writer.OpenStandardOutput()
-                                                : record.writer.Open(record.target, [&] {
-                                                      if (!told) Complain("waiting for a reader of '" + record.name + "'");
-                                                      told = true;
-                                                      return StopSignal != 0;
-                                                  });
-    if (opened.Ok()) {
-        record.open = true;
-        opened = record.writer.Write(head + (record.piece != nullptr ? record.piece(sim, 0) : std::string()));
-    }
-    if (!opened.Ok() && StopSignal == 0 && !record.writer.ReaderGone()) return FileFailure(record.name, opened);
+// Opens the record where it is no stream (a stream is open already) and writes its head and the
+// start state's piece. A reader gone at once leaves the run without steps; anything else is a
+// file error.
+int StartRecord(RunRecord& record, const SimState& sim) {
+    if (record.output == nullptr) return ExitOk;
+    FileStatus status;
+    if (!record.output->writer.IsOpen()) status = record.output->Open([] { return true; });
+    if (!status.Ok()) return record.Failure(status);
+    record.started = true;
+    record.Write(record.head + (record.piece != nullptr ? record.piece(sim, 0) : std::string()));
+    if (!record.status.Ok() && !record.ReaderGone()) return record.Failure(record.status);
     return ExitOk;
 }
 
-// Runs the steps, writing the record's pieces and the archive's records as it goes; returns the
+// No progress bar where it would mix with what the command writes to the same terminal.
+bool ShowsProgress(const RunSettings& settings, const std::vector<CommandOutput*>& outputs) {
+    if (settings.quiet || isatty(STDERR_FILENO) == 0) return false;
+    for (const CommandOutput* output : outputs)
+        if (output->writer.SharesTerminalWith(STDERR_FILENO)) return false;
+    return true;
+}
+
+// Runs the steps, writing the record's pieces and the timeline's records as it goes; returns the
 // refused step, if any.
-std::optional<StepFault> RunSteps(const RunSettings& settings, SimState& sim, RunRecord& record,
-                                  FileStatus& recordStatus, RunArchive& archive) {
-    ProgressBar progress(!settings.quiet && isatty(STDERR_FILENO) != 0, settings.steps);
-    BatchHooks hooks(settings.law, settings.steps, record.Writer(), record.piece, settings.every, progress, archive);
+std::optional<StepFault> RunSteps(const RunSettings& settings, bool showProgress, SimState& sim, RunRecord& record,
+                                  RunRecord& archive, TimelineAppender* appender) {
+    ProgressBar progress(showProgress, settings.steps);
+    BatchHooks hooks(settings.law, settings.steps, record, archive, appender, progress);
     std::optional<StepFault> fault;
     sim.StepCount = 0;
     // A stop signal that came before the first step still lets the run make one, as in the window.
-    if (settings.steps > 0 && !record.ReaderGone() && archive.status.Ok()) {
+    if (settings.steps > 0 && !record.ReaderGone() && !archive.ReaderGone()) {
         sim.Stopped = false;
         fault = RunLoop(sim, hooks, sim.StepCount, settings.threads > 0 ? settings.threads : AutomaticThreadCount());
     }
     progress.Finish();
-    recordStatus = hooks.recordStatus;
     return fault;
 }
 
 // Writes out the record's last pieces; a record whose reader has gone has nothing left to write.
-int CompleteRecord(RunRecord& record, FileStatus status) {
-    if (!record.open) return ExitOk;
-    if (record.writer.ReaderGone()) {
-        record.writer.Discard();
+int CompleteRecord(RunRecord& record) {
+    if (!record.started) return ExitOk;
+    if (record.ReaderGone()) {
+        record.output->writer.Discard();
         return ExitOk;
     }
-    if (status.Ok()) status = record.writer.Complete();
-    return status.Ok() ? ExitOk : FileFailure(record.name, status);
+    FileStatus status = record.status;
+    if (status.Ok()) status = record.output->writer.Complete();
+    return status.Ok() ? ExitOk : record.Failure(status);
 }
 
 int CommitRecord(RunRecord& record) {
-    if (!record.open || record.writer.ReaderGone()) return ExitOk;
-    const FileStatus committed = record.writer.Commit();
-    return committed.Ok() ? ExitOk : FileFailure(record.name, committed);
+    if (!record.started || record.ReaderGone()) return ExitOk;
+    const FileStatus committed = record.output->writer.Commit();
+    return committed.Ok() ? ExitOk : record.Failure(committed);
+}
+
+// A stop while a FIFO waited for its reader: no step was made. The result, when it can be
+// written, holds the start state.
+int ReportStopWhileWaiting(CommandOutput* result, SimState& sim) {
+    const std::string stop = "interrupted while waiting for a reader (" + SignalName(StopSignal) + "); ";
+    const bool resultWaited = result == nullptr || (result->target.IsStream() && !result->writer.IsOpen());
+    if (resultWaited) {
+        Complain(stop + "nothing was written");
+    } else {
+        if (const int written = WriteWhole(*result, StateBytes(sim))) return written;
+        Complain(stop + result->Shown() + " holds the start state");
+    }
+    return ExitSignalBase + StopSignal;
 }
 
 // Says on one line how a run that was saved came to an end, and gives its exit code. `reached`
@@ -331,9 +335,11 @@ int ReportRunEnd(const std::string& reached, const std::string& what, const SimS
 }  // namespace
 
 int ShowCommand(const std::string& path) {
+    CommandOutput listing(StandardOutputName, "the listing", CommandOutput::Content::Text);
+    const std::vector<CommandOutput*> outputs{&listing};
+    if (const int checked = CheckOutputs(outputs, path)) return checked;
     auto sim = FreshState();
-    const FileStatus status = ReadConfigFile(*sim, path);
-    if (!status.Ok()) return FileFailure(path, status);
+    if (const int result = ReadConfiguration(*sim, path)) return result;
     const MivonFileRecord& record = sim->FileRec;
 
     // Cells are appended one by one: a tab-separated table, numbers as the listing shows them.
@@ -354,86 +360,77 @@ int ShowCommand(const std::string& path) {
         for (const SlotValues* values : columns)
             cell(NumberToText((*values)[slot], '.'), values == columns[7] ? '\n' : '\t');
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return FinishStdout();
+    return OpenAndWrite(listing, text);
 }
 
 int RunCommand(const RunOptions& options) {
     InstallStopHandlers();
-    auto sim = FreshState();
     Overrides overrides;
     if (const int result = ReadOverrides(options, overrides)) return result;
-    RunRecord trajectory;
-    trajectory.name = options.trajectory;
-    trajectory.toStandardOutput = options.trajectory == StandardOutputName;
-    trajectory.piece = TrajectoryFrame;
-    RunRecord archive;
-    archive.name = options.archive;
-    archive.toStandardOutput = options.archive == StandardOutputName;
-    if (const int result = RefuseRecordOverInput(trajectory, options.input, "the trajectory")) return result;
-    if (const int result = RefuseRecordOverInput(archive, options.input, "the archive")) return result;
-    if (const int result = RefuseSameFile(trajectory, options.output, "the trajectory and the result")) return result;
-    if (const int result = RefuseSameFile(archive, options.output, "the archive and the result")) return result;
-    if (!trajectory.toStandardOutput) {
-        if (const int result = RefuseSameFile(archive, trajectory.name, "the archive and the trajectory")) return result;
-    } else if (archive.toStandardOutput) {
-        Complain("the trajectory and the archive cannot both go to standard output");
-        return ExitUsage;
-    }
-    if (const int result = LoadStart(options, overrides, *sim)) return result;
+    CommandOutput result(options.output, "the result", CommandOutput::Content::Binary);
+    CommandOutput frames(options.trajectory, "the trajectory", CommandOutput::Content::Text);
+    CommandOutput timeline(options.archive, "the archive", CommandOutput::Content::Binary);
+    std::vector<CommandOutput*> outputs{&result};
+    if (!options.trajectory.empty()) outputs.push_back(&frames);
+    if (!options.archive.empty()) outputs.push_back(&timeline);
 
     // Every output is checked before the first step: a long run must not end in an output that
     // cannot be written.
-    if (const int result = CheckFileOutput(options.output)) return result;
-    if (const int result = CheckRecordOutput(trajectory)) return result;
-    if (const int result = CheckRecordOutput(archive)) return result;
-    if (const int result = OpenRecord(trajectory, *sim, "")) return result;
-    TimelineAppender appender(options.archiveEvery);
-    if (const int result = OpenRecord(archive, *sim, appender.Begin(*sim, options.law))) return result;
-    RunArchive runArchive{archive.Writer(), &appender, {}};
-    // A reader gone at once leaves the run without steps, as the trajectory's does.
-    if (archive.ReaderGone()) runArchive.status = FileStatus{FileStatus::Failure::Write, FileErrorMessage(EPIPE)};
+    if (const int checked = CheckOutputs(outputs, options.input, &result)) return checked;
+    auto sim = FreshState();
+    if (const int loaded = LoadStart(options, overrides, *sim)) return loaded;
+    bool stopped = false;
+    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
+    if (stopped) return ReportStopWhileWaiting(&result, *sim);
 
-    FileStatus trajectoryStatus;
-    const std::optional<StepFault> fault = RunSteps(options, *sim, trajectory, trajectoryStatus, runArchive);
-    runArchive.Write(appender.End(*sim, fault));
+    RunRecord trajectory;
+    if (!options.trajectory.empty()) trajectory = RunRecord(frames, TrajectoryFrame, "", options.every, FramesUpTo);
+    TimelineAppender appender(options.archiveEvery);
+    RunRecord archive;
+    if (!options.archive.empty())
+        archive = RunRecord(timeline, nullptr, appender.Begin(*sim, options.law), 1, WholeRecords);
+    if (const int started = StartRecord(trajectory, *sim)) return started;
+    if (const int started = StartRecord(archive, *sim)) return started;
+    const std::optional<StepFault> fault =
+        RunSteps(options, ShowsProgress(options, outputs), *sim, trajectory, archive, &appender);
+    archive.Write(appender.End(*sim, fault));
 
     // The records' last pieces, then OUT, and then the records take their places.
     const bool archiveReaderGone = archive.ReaderGone();
     const bool readerGone = trajectory.ReaderGone() || archiveReaderGone;
-    if (const int result = CompleteRecord(trajectory, trajectoryStatus)) return result;
-    if (const int result = CompleteRecord(archive, runArchive.status)) return result;
-    const FileStatus written = WriteConfigFile(*sim, options.output);
-    if (!written.Ok()) return FileFailure(options.output, written);
-    if (const int result = CommitRecord(trajectory)) return result;
-    if (const int result = CommitRecord(archive)) return result;
-    return ReportRunEnd("'" + options.output + "' holds the state", archiveReaderGone ? "the archive" : "the trajectory",
-                        *sim, fault, readerGone);
+    if (const int completed = CompleteRecord(trajectory)) return completed;
+    if (const int completed = CompleteRecord(archive)) return completed;
+    if (const int written = WriteWhole(result, StateBytes(*sim))) return written;
+    if (const int committed = CommitRecord(trajectory)) return committed;
+    if (const int committed = CommitRecord(archive)) return committed;
+    return ReportRunEnd(result.Shown() + " holds the state", archiveReaderGone ? "the archive" : "the trajectory", *sim,
+                        fault, readerGone);
 }
 
 int StatsCommand(const StatsOptions& options) {
     InstallStopHandlers();
-    auto sim = FreshState();
     Overrides overrides;
     if (const int result = ReadOverrides(options, overrides)) return result;
-    RunRecord table;
-    table.name = options.output.empty() ? std::string("standard output") : options.output;
-    table.toStandardOutput = options.output.empty();
-    table.piece = StatsRow;
-    if (const int result = RefuseRecordOverInput(table, options.input, "the table")) return result;
-    if (const int result = LoadStart(options, overrides, *sim)) return result;
-    if (const int result = CheckRecordOutput(table)) return result;
-    if (const int result = OpenRecord(table, *sim, ObservablesCsvHeader())) return result;
+    CommandOutput table(options.output, "the table", CommandOutput::Content::Text);
+    const std::vector<CommandOutput*> outputs{&table};
+    if (const int checked = CheckOutputs(outputs, options.input)) return checked;
+    auto sim = FreshState();
+    if (const int loaded = LoadStart(options, overrides, *sim)) return loaded;
+    bool stopped = false;
+    if (const int opened = OpenStreams(outputs, StopRequested, stopped)) return opened;
+    if (stopped) return ReportStopWhileWaiting(nullptr, *sim);
 
-    FileStatus tableStatus;
-    RunArchive noArchive;
-    const std::optional<StepFault> fault = RunSteps(options, *sim, table, tableStatus, noArchive);
+    RunRecord rows(table, StatsRow, ObservablesCsvHeader(), options.every, RowsUpTo);
+    if (const int started = StartRecord(rows, *sim)) return started;
+    RunRecord noArchive;
+    const std::optional<StepFault> fault =
+        RunSteps(options, ShowsProgress(options, outputs), *sim, rows, noArchive, nullptr);
 
-    const bool readerGone = table.ReaderGone();
-    if (const int result = CompleteRecord(table, tableStatus)) return result;
-    if (const int result = CommitRecord(table)) return result;
-    const std::string reached =
-        table.toStandardOutput ? "the table ends with the state" : "'" + options.output + "' ends with the state";
+    const bool readerGone = rows.ReaderGone();
+    if (const int completed = CompleteRecord(rows)) return completed;
+    if (const int committed = CommitRecord(rows)) return committed;
+    const std::string reached = options.output == StandardOutputName ? std::string("the table ends with the state")
+                                                                      : table.Shown() + " ends with the state";
     return ReportRunEnd(reached, "the table", *sim, fault, readerGone);
 }
 
@@ -446,11 +443,11 @@ int ReadArchive(const std::string& path, TimelineFileContents& contents) {
     if (!read.Ok()) return FileFailure(path, read);
     std::string error;
     if (!DecodeTimeline(bytes, contents, error)) {
-        Complain("'" + path + "': " + error);
+        Complain(Quoted(path) + ": " + error);
         return ExitFileError;
     }
     if (contents.tornBytes > 0)
-        Complain("warning: '" + path + "' ends in an incomplete record (" + std::to_string(contents.tornBytes) +
+        Complain("warning: " + Quoted(path) + " ends in an incomplete record (" + std::to_string(contents.tornBytes) +
                  " bytes, left out); it is read up to step " + std::to_string(contents.lastStep));
     return ExitOk;
 }
@@ -487,48 +484,46 @@ int LiveCount(const Checkpoint& c) {
     return live;
 }
 
-int WriteStdout(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return FinishStdout();
-}
-
 }  // namespace
 
 int AtCommand(const std::string& archive, StepNumber step, const std::string& output) {
-    if (const int result = RefuseOutputOverInput(archive, output)) return result;
+    CommandOutput configuration(output, "the configuration", CommandOutput::Content::Binary);
+    if (const int checked = CheckOutputs({&configuration}, archive)) return checked;
     TimelineFileContents contents;
     if (const int result = ReadArchive(archive, contents)) return result;
     const StepNumber first = contents.checkpoints.front().step;
     if (step < first || step > contents.lastStep) {
-        Complain("step " + std::to_string(step) + " is not in '" + archive + "', which holds " + Steps(contents));
+        Complain("step " + std::to_string(step) + " is not in " + Quoted(archive) + ", which holds " + Steps(contents));
         return ExitUsage;
     }
-    if (const int result = CheckFileOutput(output)) return result;
     Timeline timeline(TimelineLimits{SIZE_MAX, 1});
     auto sim = FreshState();
     ThreadedAccelerations team(AutomaticThreadCount());
     if (!LoadTimeline(std::move(contents), timeline) || !timeline.StateAt(step, *sim, &team)) {
-        Complain("'" + archive + "': step " + std::to_string(step) + " cannot be replayed");
+        Complain(Quoted(archive) + ": step " + std::to_string(step) + " cannot be replayed");
         return ExitFileError;
     }
-    const FileStatus written = WriteConfigFile(*sim, output);
-    return written.Ok() ? ExitOk : FileFailure(output, written);
+    return OpenAndWrite(configuration, StateBytes(*sim));
 }
 
 int VerifyCommand(const std::string& archive) {
+    CommandOutput report(StandardOutputName, "the report", CommandOutput::Content::Text);
+    if (const int checked = CheckOutputs({&report}, archive)) return checked;
     TimelineFileContents contents;
     if (const int result = ReadArchive(archive, contents)) return result;
     ThreadedAccelerations team(AutomaticThreadCount());
     if (const auto divergence = FindDivergence(contents.checkpoints, contents.events, contents.lastStep, &team)) {
-        Complain("'" + archive + "': step " + std::to_string(divergence->step) + " differs: " + divergence->what);
+        Complain(Quoted(archive) + ": step " + std::to_string(divergence->step) + " differs: " + divergence->what);
         return ExitDiffers;
     }
-    return WriteStdout("OK: " + Steps(contents) + ", " + std::to_string(contents.checkpoints.size()) +
-                       " checkpoints and " + std::to_string(contents.events.size()) +
-                       " events replayed bit for bit\n");
+    return OpenAndWrite(report, "OK: " + Steps(contents) + ", " + std::to_string(contents.checkpoints.size()) +
+                                    " checkpoints and " + std::to_string(contents.events.size()) +
+                                    " events replayed bit for bit\n");
 }
 
 int InfoCommand(const std::string& archive) {
+    CommandOutput listing(StandardOutputName, "the listing", CommandOutput::Content::Text);
+    if (const int checked = CheckOutputs({&listing}, archive)) return checked;
     TimelineFileContents contents;
     if (const int result = ReadArchive(archive, contents)) return result;
     const auto& checkpoints = contents.checkpoints;
@@ -563,44 +558,33 @@ int InfoCommand(const std::string& archive) {
         }
     }
     text += "annihilations: " + std::to_string(pairs) + "\n" + annihilations + refused;
-    return WriteStdout(text);
+    return OpenAndWrite(listing, text);
 }
 
 int ExportCommand(const std::string& path, const std::string& output) {
-    if (!output.empty()) {
-        if (const int result = RefuseOutputOverInput(path, output)) return result;
-    }
+    CommandOutput json(output, "the JSON", CommandOutput::Content::Text);
+    const std::vector<CommandOutput*> outputs{&json};
+    if (const int checked = CheckOutputs(outputs, path)) return checked;
     auto sim = FreshState();
-    const FileStatus read = ReadConfigFile(*sim, path);
-    if (!read.Ok()) return FileFailure(path, read);
-    if (!output.empty()) {
-        if (const int result = CheckFileOutput(output)) return result;
-    }
-    const std::string json = RecordToJson(sim->FileRec);
-    if (output.empty()) {
-        std::fwrite(json.data(), 1, json.size(), stdout);
-        return FinishStdout();
-    }
-    const FileStatus written = WriteFileSafely(output, json);
-    return written.Ok() ? ExitOk : FileFailure(output, written);
+    if (const int read = ReadConfiguration(*sim, path)) return read;
+    return OpenAndWrite(json, RecordToJson(sim->FileRec));
 }
 
 int ImportCommand(const std::string& path, const std::string& output) {
-    if (const int result = RefuseOutputOverInput(path, output)) return result;
+    CommandOutput configuration(output, "the configuration", CommandOutput::Content::Binary);
+    const std::vector<CommandOutput*> outputs{&configuration};
+    if (const int checked = CheckOutputs(outputs, path)) return checked;
     std::string content;
     const FileStatus read = ReadTextFile(path, content);
     if (!read.Ok()) return FileFailure(path, read);
     MivonFileRecord record;
     std::string error;
     if (!JsonToRecord(content, record, error)) {
-        Complain("'" + path + "': " + error);
+        Complain(Quoted(path) + ": " + error);
         return ExitFileError;
     }
-    if (const int result = CheckFileOutput(output)) return result;
     const RecordBytes bytes = EncodeRecord(record);
-    const FileStatus written =
-        WriteFileSafely(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return written.Ok() ? ExitOk : FileFailure(output, written);
+    return OpenAndWrite(configuration, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 int NewCommand(const std::string& output, const FigureOptions& figure) {
@@ -609,7 +593,8 @@ int NewCommand(const std::string& output, const FigureOptions& figure) {
         Complain(*problem);
         return ExitUsage;
     }
-    if (const int result = CheckFileOutput(output)) return result;
-    const FileStatus written = WriteConfigFile(*sim, output);
-    return written.Ok() ? ExitOk : FileFailure(output, written);
+    CommandOutput configuration(output, "the configuration", CommandOutput::Content::Binary);
+    const std::vector<CommandOutput*> outputs{&configuration};
+    if (const int checked = CheckOutputs(outputs, "")) return checked;
+    return OpenAndWrite(configuration, StateBytes(*sim));
 }

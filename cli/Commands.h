@@ -6,6 +6,7 @@
 
 #include "core/Laws.h"
 #include "figures/FigureGenerator.h"
+#include "persistence/OutputTargets.h"
 
 // Exit codes of the batch tool.
 inline constexpr int ExitOk = 0;
@@ -15,9 +16,6 @@ inline constexpr int ExitStepRefused = 3;
 inline constexpr int ExitDiffers = 4;        // verify: a replay differs from the timeline file
 inline constexpr int ExitSignalBase = 128;   // a run stopped by a signal exits with 128 + its number: 130 for Ctrl+C
 inline constexpr int ExitBrokenPipe = 141;   // the reader of standard output or of the trajectory went away
-
-// The trajectory name that stands for standard output.
-inline constexpr const char* StandardOutputName = "-";
 
 // How a run goes, for run and stats alike.
 struct RunSettings {
@@ -32,15 +30,16 @@ struct RunSettings {
     int threads = 0;                         // 0: as many as the process may use, at most 4
 };
 
+// Output names as given; "-" (StandardOutputName) is standard output.
 struct RunOptions : RunSettings {
     std::string output;
-    std::string trajectory;                  // empty: none; StandardOutputName: standard output
-    std::string archive;                     // a timeline file, as the trajectory
+    std::string trajectory;                  // empty: none
+    std::string archive;                     // a timeline file; empty: none
     StepNumber archiveEvery = 1000;          // a checkpoint every K steps
 };
 
 struct StatsOptions : RunSettings {
-    std::string output;                      // empty: standard output
+    std::string output = StandardOutputName;
 };
 
 // Each command prints its own messages on stderr and returns the exit code.
@@ -53,7 +52,7 @@ int StatsCommand(const StatsOptions& options);
 int AtCommand(const std::string& archive, StepNumber step, const std::string& output);
 int VerifyCommand(const std::string& archive);
 int InfoCommand(const std::string& archive);
-int ExportCommand(const std::string& path, const std::string& output);  // output empty: stdout
+int ExportCommand(const std::string& path, const std::string& output);
 int ImportCommand(const std::string& path, const std::string& output);
 // Writes the figure; a random cloud that finds no room is a usage error.
 int NewCommand(const std::string& output, const FigureOptions& figure);

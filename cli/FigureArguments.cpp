@@ -29,17 +29,21 @@ FigureArguments::FigureArguments(CLI::App& command) {
     for (const FigureShapeName& shape : FigureShapeNames) shapes.emplace(shape.name, shape.shape);
     command
         .add_option("--figure", figure_, "square (the easy square, the default), ring, polyhedron, lattice or random")
+        ->option_text("SHAPE")
         ->check(CLI::IsMember(shapes));
     countOption_ = command
                        .add_option("--count", count_,
                                    "number of mivons, 1 to 48; a polyhedron has 4, 6, 8, 12 or 20 "
                                    "(default 12, lattice 27, random 48)")
-                       ->check(WholeNumber());
-    seedOption_ = command.add_option("--seed", seed_, "seed of the random cloud and of --speed (default 1)");
+                       ->option_text("N")
+                       ->transform(WholeNumber());
+    seedOption_ = command.add_option("--seed", seed_, "seed of the random cloud and of --speed (default 1)")->option_text("S");
     for (std::size_t i = 0; i < numbers.size(); ++i)
-        numberOptions_[i] = command.add_option(std::string("--") + numbers[i].name, numberTexts_[i], numbers[i].help);
+        numberOptions_[i] = command.add_option(std::string("--") + numbers[i].name, numberTexts_[i], numbers[i].help)
+                                ->option_text(numbers[i].valueName);
     numberOptions_[NumberOptionIndex("spin")]->excludes(numberOptions_[NumberOptionIndex("speed")]);
     annOption_ = command.add_option("--ann", ann_, "annihilation on or off (default off)")
+                     ->option_text("on|off")
                      ->check(CLI::IsMember({"on", "off"}));
 }
 

@@ -1,6 +1,9 @@
 #include "cli/JsonRecord.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -10,7 +13,9 @@
 
 namespace {
 
-using Json = nlohmann::json;
+// Numbers with a fraction or an exponent are kept as their literal text (see ExactNumberBuilder);
+// the parser reads them as long double on the way only to tell whether they fit the 80-bit range.
+using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, long double>;
 using OrderedJson = nlohmann::ordered_json;
 
 struct SlotField {
@@ -26,7 +31,8 @@ constexpr SlotField SlotFields[] = {
 
 // Builds the document like nlohmann's own parser, except that a number with a fraction or an
 // exponent keeps its literal text: a double in between would round "0.1" before we read it.
-// Integers come back exactly from their value, -0 included (see number_integer).
+// Integers come back exactly from their value, -0 included (see number_integer). A key given twice
+// is refused, and every failure is told in our words with the place where it happened.
 class ExactNumberBuilder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -35,33 +41,79 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    explicit ExactNumberBuilder(Json& root) : root_(root) {}
+    ExactNumberBuilder(Json& root, std::string_view text) : root_(root), text_(text) {}
 
     bool null() { return Put(nullptr); }
     bool boolean(bool value) { return Put(value); }
     // The lexer hands over only numbers with a minus sign as signed integers, so a signed zero is
     // the literal -0; it is kept as a floating zero, whose sign survives.
-    bool number_integer(number_integer_t value) { return value == 0 ? Put(-0.0) : Put(value); }
+    bool number_integer(number_integer_t value) { return value == 0 ? Put(-0.0L) : Put(value); }
     bool number_unsigned(number_unsigned_t value) { return Put(value); }
     bool number_float(number_float_t, const string_t& literal) { return Put(literal); }
     bool string(string_t& value) { return Put(value); }
     bool binary(binary_t& value) { return Put(Json::binary(value)); }
     bool start_object(std::size_t) { return Open(Json::object()); }
     bool key(string_t& name) {
+        if (open_.back()->contains(name)) {
+            const std::string where = PathOfOpen();
+            error_ = "duplicate key \"" + name + "\"" + (where.empty() ? "" : " in " + where);
+            return false;
+        }
         key_ = name;
         return true;
     }
     bool end_object() { return Close(); }
     bool start_array(std::size_t) { return Open(Json::array()); }
     bool end_array() { return Close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& failure) {
-        error_ = failure.what();
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& failure) {
+        constexpr int NumberOverflow = 406;
+        if (failure.id == NumberOverflow) {
+            error_ = PathOfNext() + ": " + token + " is out of range";
+            return false;
+        }
+        // The parser's own words, without its exception name and without the raw bytes it read.
+        std::string what = failure.what();
+        const auto detail = what.find(" - ");
+        what = detail == std::string::npos ? std::string("syntax error") : what.substr(detail + 3);
+        what = what.substr(0, what.find("; last read:"));
+        const std::string_view before = text_.substr(0, std::min(position, text_.size()));
+        const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+        const std::size_t lineStart = before.find_last_of('\n');
+        const std::size_t column = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
+        // The value the parser was after is not known here, only the object or array it was in.
+        const std::string where = PathOfOpen();
+        error_ = "malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                 (where.empty() ? "" : " (in " + where + ")") + ": " + what;
         return false;
     }
 
     const std::string& Error() const { return error_; }
 
 private:
+    // Where the next value goes: its key in an object, its index in an array.
+    std::string NextSegment() const {
+        if (open_.empty()) return {};
+        const Json& parent = *open_.back();
+        if (!parent.is_array()) return key_;
+        std::string index = "[";
+        index += std::to_string(parent.size());
+        index += ']';
+        return index;
+    }
+    static void Append(std::string& path, const std::string& segment) {
+        if (!path.empty() && !segment.empty() && segment.front() != '[') path += '.';
+        path += segment;
+    }
+    std::string PathOfOpen() const {
+        std::string path;
+        for (const std::string& segment : segments_) Append(path, segment);
+        return path;
+    }
+    std::string PathOfNext() const {
+        std::string path = PathOfOpen();
+        Append(path, NextSegment());
+        return path;
+    }
     Json* Insert(Json value) {
         if (open_.empty()) {
             root_ = std::move(value);
@@ -81,16 +133,21 @@ private:
         return true;
     }
     bool Open(Json container) {
+        std::string segment = NextSegment();
         open_.push_back(Insert(std::move(container)));
+        segments_.push_back(std::move(segment));
         return true;
     }
     bool Close() {
         open_.pop_back();
+        segments_.pop_back();
         return true;
     }
 
     Json& root_;
+    std::string_view text_;
     std::vector<Json*> open_;
+    std::vector<std::string> segments_;  // the place of each open container in its parent
     std::string key_;
     std::string error_;
 };
@@ -111,9 +168,12 @@ public:
         if (!Field(object, name, where, value)) return false;
         std::string text;
         if (value->is_string()) text = value->get<std::string>();
+        // The only floating number kept is the literal -0 (see number_integer).
+        else if (value->is_number_float()) text = std::signbit(value->get<long double>()) ? "-0" : "0";
         else if (value->is_number()) text = value->dump();
         else return Fail(Path(where, name) + ": expected a number or a string holding one");
         const auto number = ExactTextToExtended(text);
+        if (!number && IsDecimalText(text)) return Fail(Path(where, name) + ": '" + text + "' is out of range");
         if (!number) return Fail(Path(where, name) + ": '" + text + "' is not a valid floating point value");
         out = *number;
         return true;
@@ -172,9 +232,9 @@ std::string RecordToJson(const MivonFileRecord& record) {
 
 bool JsonToRecord(std::string_view text, MivonFileRecord& record, std::string& error) {
     Json document;
-    ExactNumberBuilder builder(document);
+    ExactNumberBuilder builder(document, text);
     if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
-        error = "malformed JSON: " + builder.Error();
+        error = builder.Error();
         return false;
     }
 

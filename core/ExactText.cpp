@@ -151,6 +151,8 @@ std::string ExtendedToExactText(Extended value) {
     return HexForm(bits);
 }
 
+bool IsDecimalText(std::string_view text) { return IsDecimalSyntax(text); }
+
 std::optional<Extended> ExactTextToExtended(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
         return ReadHexForm(text.substr(2));

@@ -16,5 +16,9 @@ std::string ExtendedToExactText(Extended value);
 // would silently become infinity or zero) give no value.
 std::optional<Extended> ExactTextToExtended(std::string_view text);
 
+// Whether the text is a decimal in the form ExactTextToExtended reads, whatever its size: one it
+// refuses is then beyond the range of the type.
+bool IsDecimalText(std::string_view text);
+
 // Shortest decimal that reads back to the same value (what a trajectory line holds).
 std::string ShortestText(Extended value);

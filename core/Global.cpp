@@ -2,6 +2,11 @@
 
 SimState Sim;
 
+void ConfigurationReplaced(SimState& sim) {
+    sim.StepCount = 0;
+    ++sim.Replacements;
+}
+
 void SyncSlot(SimState& sim, int k) {
     sim.XNew[k] = sim.X[k];
     sim.YNew[k] = sim.Y[k];

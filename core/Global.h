@@ -33,9 +33,16 @@ struct SimState {
     std::string StartName;
     std::string ConfigName;
     // True while the configuration in memory was last read from, or written to, the file that
-    // ConfigName names; only then may Save write there without asking for a name. A figure's
-    // title, or a file that could not be read, has no configuration of this one behind it.
+    // ConfigName names; only then may Save write there without asking for a name, and does the
+    // commentary live beside it. A figure's title, or a file that could not be read, has no
+    // configuration of this one behind it.
     bool ConfigNameHasFile = false;
+    // The file that ConfigName names held more than the one record read from it: Save asks for a
+    // name rather than cut it to that record.
+    bool ConfigFileLonger = false;
+    // Grows each time another configuration takes the place of the one in memory (see
+    // ConfigurationReplaced); a run in progress takes its step count afresh when it changes.
+    std::uint64_t Replacements = 0;
     SlotValues ViewX{}, ViewY{}, ViewZ{};
     std::int32_t SlotCount = 0;
     Extended AnnDistance = 0;
@@ -52,6 +59,10 @@ struct SimState {
 // The process-wide instance that the windows and the batch tool work on. Library operations take
 // the state as a parameter so that tests can use states of their own.
 extern SimState Sim;
+
+// Another configuration has taken the place of the one in memory (New, Open, a figure): its steps
+// count from 0, and a run in progress goes on with it from there.
+void ConfigurationReplaced(SimState& sim);
 
 // Copies slot k's shown position and velocity into its working copies and its display point.
 void SyncSlot(SimState& sim, int k);

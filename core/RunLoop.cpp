@@ -125,7 +125,13 @@ std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber star
 std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, ThreadedAccelerations& team) {
     Annihilations annihilated;
     StepNumber counter = startCount;
+    std::uint64_t replacements = sim.Replacements;
     for (;;) {
+        // A configuration that took the place of the running one counts its own steps.
+        if (sim.Replacements != replacements) {
+            replacements = sim.Replacements;
+            counter = sim.StepCount;
+        }
         ++counter;
         if (auto fault = AdvanceOneStep(sim, hooks.SelectedLaw(), counter, &team, &annihilated)) {
             sim.Stopped = true;

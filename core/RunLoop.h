@@ -56,7 +56,9 @@ public:
     virtual void PumpEvents(SimState& sim) = 0;
 };
 
-// Runs steps from startCount until Stopped is found true after a step's event pump.
+// Runs steps from startCount until Stopped is found true after a step's event pump. When the
+// configuration is replaced during the run (ConfigurationReplaced, from the pump or a hook), the
+// steps go on from the new configuration's count.
 // A refused step sets Stopped and ends the run with its fault; the state is the last good one.
 // threads (1..MaxStepThreads) share each step's accelerations; their workers live for the run.
 std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads = 1);

@@ -12,31 +12,33 @@ bool IsLattice(const FigureOptions& o) { return o.shape == FigureShape::Lattice;
 bool IsRandomCloud(const FigureOptions& o) { return o.shape == FigureShape::Random; }
 
 const FigureNumberOption NumberOptions[] = {
-    {"radius", "radius of the ring, of the polyhedron's sphere or of the random cloud's ball (default 1)",
+    {"radius", "R", "radius of the ring, of the polyhedron's sphere or of the random cloud's ball (default 1)",
      [](FigureOptions& o, Extended v) { o.radius = v; }, UsesRadius, "the ring, the polyhedron and the random cloud"},
-    {"spacing", "distance between neighbours in the lattice (default 0.5)",
+    {"spacing", "S", "distance between neighbours in the lattice (default 0.5)",
      [](FigureOptions& o, Extended v) { o.spacing = v; }, IsLattice, "the lattice"},
-    {"min-distance", "no two points of the random cloud closer than this (default radius/10)",
+    {"min-distance", "D", "no two points of the random cloud closer than this (default radius/10)",
      [](FigureOptions& o, Extended v) { o.minDistance = v; }, IsRandomCloud, "the random cloud"},
-    {"A", "A of every mivon (default 5)", [](FigureOptions& o, Extended v) { o.aOdd = o.aEven = v; }, AnyShape, ""},
-    {"A-odd", "A of the mivons in odd slots instead", [](FigureOptions& o, Extended v) { o.aOdd = v; }, AnyShape, ""},
-    {"A-even", "A of the mivons in even slots instead", [](FigureOptions& o, Extended v) { o.aEven = v; }, AnyShape,
+    {"A", "X", "A of every mivon (default 5)", [](FigureOptions& o, Extended v) { o.aOdd = o.aEven = v; }, AnyShape, ""},
+    {"A-odd", "X", "A of the mivons in odd slots instead", [](FigureOptions& o, Extended v) { o.aOdd = v; }, AnyShape, ""},
+    {"A-even", "X", "A of the mivons in even slots instead", [](FigureOptions& o, Extended v) { o.aEven = v; }, AnyShape,
      ""},
-    {"B", "B of every mivon (default 1.5)", [](FigureOptions& o, Extended v) { o.b = v; }, AnyShape, ""},
-    {"spin", "turn the figure rigidly at this angular speed about the axis parallel to z through its centre of mass",
+    {"B", "X", "B of every mivon (default 1.5)", [](FigureOptions& o, Extended v) { o.b = v; }, AnyShape, ""},
+    {"spin", "W",
+     "turn the figure rigidly at this angular speed about the axis parallel to z through its centre of mass; not "
+     "with --speed",
      [](FigureOptions& o, Extended v) {
          o.motion = FigureMotion::Spin;
          o.angularSpeed = v;
      },
      AnyShape, ""},
-    {"speed", "send every mivon off at this speed in a random direction, then remove the drift",
+    {"speed", "V", "send every mivon off at this speed in a random direction, then remove the drift; not with --spin",
      [](FigureOptions& o, Extended v) {
          o.motion = FigureMotion::Random;
          o.speed = v;
      },
      AnyShape, ""},
-    {"dt", "time differential (default 0.0001)", [](FigureOptions& o, Extended v) { o.dt = v; }, AnyShape, ""},
-    {"ann-distance", "annihilation distance (default 0.01)", [](FigureOptions& o, Extended v) { o.annDistance = v; },
+    {"dt", "X", "time differential (default 0.0001)", [](FigureOptions& o, Extended v) { o.dt = v; }, AnyShape, ""},
+    {"ann-distance", "X", "annihilation distance (default 0.01)", [](FigureOptions& o, Extended v) { o.annDistance = v; },
      AnyShape, ""},
 };
 

@@ -23,10 +23,12 @@ inline constexpr FigureShapeName FigureShapeNames[] = {
     {"lattice", FigureShape::Lattice}, {"random", FigureShape::Random},
 };
 
-// A number option of a figure: its name without the dashes ("radius", "A-odd"), its help line,
-// where its value goes and for which figures it means something.
+// A number option of a figure: its name without the dashes ("radius", "A-odd"), the name of its
+// value in the help ("--radius R"), its help line, where its value goes and for which figures it
+// means something.
 struct FigureNumberOption {
     const char* name;
+    const char* valueName;
     const char* help;
     void (*apply)(FigureOptions&, Extended);
     bool (*applies)(const FigureOptions&);

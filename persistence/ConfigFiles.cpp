@@ -1,5 +1,6 @@
 #include "persistence/ConfigFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -262,10 +263,12 @@ FileStatus WriteFileSafely(const std::string& path, std::string_view bytes) {
     return {};
 }
 
-FileStatus ReadConfigFile(SimState& sim, const std::string& path) {
+FileStatus ReadConfigFile(SimState& sim, const std::string& path, std::int64_t* fileBytes) {
     int fd = -1;
     FileStatus status = OpenForReading(path, fd);
     if (!status.Ok()) return status;
+    struct stat info {};
+    const std::int64_t size = fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
     // A local buffer first: a short or failed read leaves FileRec as it was.
     RecordBytes bytes{};
     std::size_t got = 0;
@@ -274,6 +277,7 @@ FileStatus ReadConfigFile(SimState& sim, const std::string& path) {
     if (err != 0) return Fail(FileStatus::Failure::Read, FileErrorMessage(err));
     if (got < RecordSize) return Fail(FileStatus::Failure::Read, ReadBeyondEnd);
     sim.FileRec = DecodeRecord(bytes);
+    if (fileBytes) *fileBytes = std::max<std::int64_t>(size, RecordSize);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,9 @@ FileStatus WriteFileSafely(const std::string& path, std::string_view bytes);
 
 // Reads the first record of the file at path into sim.FileRec. Failure::Open when the file cannot
 // be opened; Failure::Read when it holds fewer than 3912 bytes ("Read beyond end of file").
-// On failure sim.FileRec and the state are unchanged.
-FileStatus ReadConfigFile(SimState& sim, const std::string& path);
+// On failure sim.FileRec and the state are unchanged. fileBytes, when given, receives the size of
+// the file read, which may hold more than the one record.
+FileStatus ReadConfigFile(SimState& sim, const std::string& path, std::int64_t* fileBytes = nullptr);
 
 // SnapshotToRecord, then replaces the file at path by one holding sim.FileRec.
 FileStatus WriteConfigFile(SimState& sim, const std::string& path);

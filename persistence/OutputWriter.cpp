@@ -13,8 +13,9 @@ namespace {
 constexpr std::size_t FileBufferSize = 1 << 16;
 constexpr long ReaderPollNanoseconds = 50'000'000;
 
-int WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
+// Writes all bytes; done tells how many reached the file, also when a write failed part-way.
+int WriteAll(int fd, const std::string& bytes, std::size_t& done) {
+    done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
@@ -60,9 +61,15 @@ FileStatus OutputWriter::Open(const OutputTarget& target, const std::function<bo
     Discard();
     error_ = 0;
     wholeBytes_ = 0;
+    writtenBefore_ = 0;
+    wholePieces_ = 0;
     target_ = target.resolved;
-    stream_ = target.mode == WriteMode::Stream;
-    ownsDescriptor_ = true;
+    stream_ = target.IsStream();
+    ownsDescriptor_ = target.mode != WriteMode::Descriptor;
+    if (!ownsDescriptor_) {
+        fd_ = target.descriptor;
+        return {};
+    }
     struct stat old {};
     const bool exists = stat(target_.c_str(), &old) == 0;
 
@@ -92,26 +99,32 @@ FileStatus OutputWriter::Open(const OutputTarget& target, const std::function<bo
     return {};
 }
 
-FileStatus OutputWriter::OpenStandardOutput() {
-    Discard();
-    error_ = 0;
-    wholeBytes_ = 0;
-    target_.clear();
-    stream_ = true;
-    ownsDescriptor_ = false;
-    fd_ = STDOUT_FILENO;
-    return {};
+bool OutputWriter::IsTerminal() const { return fd_ >= 0 && isatty(fd_) != 0; }
+
+bool OutputWriter::SharesTerminalWith(int descriptor) const {
+    struct stat ours {}, theirs {};
+    return IsTerminal() && isatty(descriptor) != 0 && fstat(fd_, &ours) == 0 && fstat(descriptor, &theirs) == 0 &&
+           ours.st_rdev == theirs.st_rdev;
 }
 
 FileStatus OutputWriter::Flush() {
-    const int err = WriteAll(fd_, buffer_);
-    if (err == 0) wholeBytes_ += static_cast<off_t>(buffer_.size());
+    std::size_t done = 0;
+    const int err = WriteAll(fd_, buffer_, done);
+    // A write that failed part-way (a full disk) may still have put some pieces out whole.
+    for (const std::size_t end : pieceEnds_) {
+        if (end > done) break;
+        wholeBytes_ = writtenBefore_ + static_cast<off_t>(end);
+        ++wholePieces_;
+    }
+    writtenBefore_ += static_cast<off_t>(done);
     buffer_.clear();
+    pieceEnds_.clear();
     return err != 0 ? Failed(err) : FileStatus{};
 }
 
 FileStatus OutputWriter::Write(const std::string& piece) {
     buffer_ += piece;
+    pieceEnds_.push_back(buffer_.size());
     // A stream's reader sees every piece whole as soon as it is made.
     if (stream_ || writeEachPiece_ || buffer_.size() >= FileBufferSize) return Flush();
     return {};
@@ -120,6 +133,9 @@ FileStatus OutputWriter::Write(const std::string& piece) {
 FileStatus OutputWriter::Complete() {
     FileStatus status = Flush();
     if (status.Ok() && !stream_ && fsync(fd_) != 0 && errno != EINVAL) status = Failed(errno);
+    // A file written in place has lost its old content already: it keeps the whole pieces.
+    const bool inPlace = ownsDescriptor_ && !stream_ && temporary_.empty();
+    if (!status.Ok() && inPlace && ftruncate(fd_, wholeBytes_) == 0) fsync(fd_);
     if (ownsDescriptor_ && close(fd_) != 0 && status.Ok() && errno != EINTR) status = Failed(errno);
     fd_ = -1;
     if (!status.Ok()) Discard();
@@ -139,6 +155,7 @@ FileStatus OutputWriter::Commit() {
 
 FileStatus OutputWriter::KeepWholePieces() {
     buffer_.clear();
+    pieceEnds_.clear();
     if (fd_ < 0) return {};
     FileStatus status;
     if (!stream_ && (ftruncate(fd_, wholeBytes_) != 0 || (fsync(fd_) != 0 && errno != EINVAL))) status = Failed(errno);
@@ -155,6 +172,7 @@ void OutputWriter::Discard() {
     if (fd_ >= 0 && ownsDescriptor_) close(fd_);
     fd_ = -1;
     buffer_.clear();
+    pieceEnds_.clear();
     if (!temporary_.empty()) {
         unlink(temporary_.c_str());
         temporary_.clear();

@@ -4,14 +4,15 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "persistence/ConfigFiles.h"
 #include "persistence/OutputTargets.h"
 
-// Writes a text that grows while a run goes on: a trajectory, a table of observables. A file goes
-// to a temporary file beside the target that replaces it only on Commit, so a failed run never
-// leaves a half file where a good one was; a FIFO, a device or standard output gets every piece as
-// soon as it is written and is never replaced.
+// Writes an output piece by piece: a trajectory, a table of observables, or a whole configuration
+// as one piece. A file goes to a temporary file beside the target that replaces it only on Commit,
+// so a failed run never leaves a half file where a good one was; a FIFO, a device or a descriptor
+// (standard output) gets every piece as soon as it is written and is never replaced.
 class OutputWriter {
 public:
     // A writer that writes each piece at once keeps every piece made before a failed write.
@@ -21,13 +22,19 @@ public:
     ~OutputWriter();  // discards an uncommitted temporary file
 
     // Opens a checked target. Opening a FIFO waits for its reader; while it waits, giveUp is asked
-    // a few times a second whether to stop waiting.
+    // a few times a second whether to stop waiting. A descriptor is written to as it was opened.
     FileStatus Open(const OutputTarget& target, const std::function<bool()>& giveUp);
-    FileStatus OpenStandardOutput();
     bool IsOpen() const { return fd_ >= 0; }
+    bool IsTerminal() const;
+    // Whether it writes to the terminal that the descriptor shows (standard error's, for a
+    // progress bar).
+    bool SharesTerminalWith(int descriptor) const;
+    // The pieces that reached the output whole so far.
+    std::size_t WholePieces() const { return wholePieces_; }
     // Appends a whole piece: a frame, a row. A stream's reader gets it at once.
     FileStatus Write(const std::string& piece);
-    // Writes out what is buffered, makes a file durable and closes it.
+    // Writes out what is buffered, makes a file durable and closes it. On failure a temporary file
+    // is removed, and a file written in place is cut back to its whole pieces.
     FileStatus Complete();
     // Moves a completed temporary file over the target; nothing to do for the other kinds.
     FileStatus Commit();
@@ -45,7 +52,10 @@ private:
 
     bool writeEachPiece_ = false;
     int fd_ = -1;
-    off_t wholeBytes_ = 0;  // written so far, all of them whole pieces
+    off_t wholeBytes_ = 0;     // the bytes of the pieces written whole so far
+    off_t writtenBefore_ = 0;  // all bytes written before the buffer
+    std::size_t wholePieces_ = 0;
+    std::vector<std::size_t> pieceEnds_;  // where each buffered piece ends in the buffer
     bool ownsDescriptor_ = false;
     bool stream_ = false;
     std::string buffer_;

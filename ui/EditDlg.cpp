@@ -4,17 +4,16 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
-#include <QWindow>
 
 #include "core/Global.h"
 #include "core/NumberText.h"
 #include "persistence/ConfigFiles.h"
 #include "ui/FormFonts.h"
 #include "ui/NumberBoxes.h"
+#include "ui/OutputGuard.h"
 #include "ui/PathText.h"
 #include "ui/Placement.h"
 #include "ui/Prompts.h"
@@ -46,28 +45,6 @@ void FitFontToWidth(QLabel* label) {
 }
 
 }  // namespace
-
-// While a handler runs, the window system's paints do not refill the boxes: its own prompts (a
-// file dialog, an error box) close over the dialog and uncover it, and a refill would replace what
-// was typed before the handler has read it, or show slot 1 while Submit works on another. Those
-// paints may reach the program just after the prompt is gone, so the handler takes them in before
-// it ends.
-class TEditDlg::HandlerScope {
-public:
-    explicit HandlerScope(TEditDlg& dlg) : dlg_(dlg) { ++dlg_.handlersRunning_; }
-    ~HandlerScope() {
-        if (dlg_.handlersRunning_ == 1) {
-            QGuiApplication::sync();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        --dlg_.handlersRunning_;
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    TEditDlg& dlg_;
-};
 
 TEditDlg::TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent)
     : QDialog(parent), prompts_(prompts), startFilePath_(std::move(startFilePath)) {
@@ -137,8 +114,7 @@ TEditDlg::TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent)
     connect(Submit, &QPushButton::clicked, this, &TEditDlg::SubmitClick);
     connect(Saveas, &QPushButton::clicked, this, &TEditDlg::SaveasClick);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
-        OKBtnClick();
-        accept();
+        if (OKBtnClick()) accept();
     });
 }
 
@@ -170,10 +146,14 @@ void TEditDlg::FillEditorGrid() {
 void TEditDlg::FormPaint() {
     SetText(EditFileName, PathText(Sim.ConfigName));
     ShowSlot(1);
+    ShowGlobals();
+    FillEditorGrid();
+}
+
+void TEditDlg::ShowGlobals() {
     SetText(EditDT, NumberText(Sim.Dt));
     SetText(EditAnn, NumberText(Sim.AnnDistance));
     SetChecked(YesAnn, Sim.AnnOn != 0);
-    FillEditorGrid();
 }
 
 void TEditDlg::ShowSlot(int slot) {
@@ -205,19 +185,42 @@ bool TEditDlg::ReadBox(QLineEdit* box, Extended& target) {
     return value.has_value();
 }
 
-void TEditDlg::SubmitClick() {
-    const HandlerScope running(*this);
+int TEditDlg::SlotShown() const {
     bool isNumber = false;
     const int n = NumberOfMivon->text().toInt(&isNumber);
-    if (!isNumber || n < 1 || n > MaxSlots) return;
-    // Each value is stored as soon as it is read: an unreadable box keeps the ones before it.
+    return isNumber && n >= 1 && n <= MaxSlots ? n : 0;
+}
+
+bool TEditDlg::SlotTyped() const {
+    const int n = SlotShown();
+    if (n == 0) return false;
+    const QLineEdit* boxes[8] = {EditA, EditB, EditX, EditY, EditZ, EditV, EditU, EditW};
+    const Extended stored[8] = {Sim.A[n], Sim.B[n], Sim.X[n], Sim.Y[n], Sim.Z[n], Sim.V[n], Sim.U[n], Sim.W[n]};
+    for (int i = 0; i < 8; ++i)
+        if (boxes[i]->text() != NumberText(stored[i])) return true;
+    return MivTrue->isChecked() != (Sim.Gravon[n] != 0);
+}
+
+bool TEditDlg::RecordTypedSlotFirst() {
+    if (!SlotTyped()) return true;
+    return GoOnAfterAsking(prompts_, this, QStringLiteral("Record the values of slot %1 first?").arg(SlotShown()),
+                           [this] { return SubmitClick(); });
+}
+
+bool TEditDlg::SubmitClick() {
+    const int n = SlotShown();
+    if (n == 0) return false;
+    // Each value is stored as soon as it is read: an unreadable box keeps the ones before it, and
+    // the boxes keep what was typed, so that the bad one can be mended.
     QLineEdit* boxes[8] = {EditA, EditB, EditX, EditY, EditZ, EditV, EditU, EditW};
     Extended* targets[8] = {&Sim.A[n], &Sim.B[n], &Sim.X[n], &Sim.Y[n],
                             &Sim.Z[n], &Sim.V[n], &Sim.U[n], &Sim.W[n]};
     for (int i = 0; i < 8; ++i)
-        if (!ReadBox(boxes[i], *targets[i])) return;
+        if (!ReadBox(boxes[i], *targets[i])) return false;
     Sim.Gravon[n] = MivTrue->isChecked() ? 1 : 0;
+    ShowSlot(n);
     FillEditorGrid();
+    return true;
 }
 
 bool TEditDlg::ReadGlobals() {
@@ -227,36 +230,38 @@ bool TEditDlg::ReadGlobals() {
     return true;
 }
 
-void TEditDlg::OKBtnClick() {
-    const HandlerScope running(*this);
+bool TEditDlg::OKBtnClick() {
+    if (!RecordTypedSlotFirst()) return false;
     const QString path = prompts_.SaveFileName(this);
-    if (path.isEmpty()) return;
-    if (!ReadGlobals()) return;
-    FileStatus status = WriteConfigFile(Sim, PathBytes(path));
-    if (!status.Ok()) {
-        prompts_.Error(this, QString::fromStdString(status.message));
-        return;
-    }
+    if (path.isEmpty()) return true;
+    if (!ReadGlobals()) return true;
+    if (!OutputAllowed(outputGuard_, prompts_, this, path, OutputKind::Configuration)) return true;
+    // A configuration that cannot be written leaves the name and Save's target as they were.
+    if (!Reported(prompts_, this, WriteConfigFile(Sim, PathBytes(path)))) return true;
     Sim.ConfigName = PathBytes(path);
     Sim.ConfigNameHasFile = true;
-    status = WriteStartFile(Sim, PathBytes(startFilePath_));
-    if (!status.Ok()) {
-        prompts_.Error(this, QString::fromStdString(status.message));
-        return;
-    }
+    Sim.ConfigFileLonger = false;
+    // The configuration is saved whether or not the start file can name it for the next start.
+    const std::string startFile = PathBytes(startFilePath_);
+    if (const FileStatus start = WriteStartFile(Sim, startFile); !start.Ok())
+        ReportStartFileNotUpdated(prompts_, this, startFile, start);
     const int count = SlotsInUse(Sim);
     for (int i = 1; i <= count; ++i)
         if (Sim.Gravon[i] != 0) SyncSlot(Sim, i);
+    return true;
 }
 
 void TEditDlg::SaveasClick() {
-    const HandlerScope running(*this);
+    if (!RecordTypedSlotFirst()) return;
     const QString path = prompts_.SaveFileName(this);
     if (path.isEmpty()) return;
     SetText(EditFileName, path);
     if (!ReadGlobals()) return;
-    const FileStatus status = WriteConfigFile(Sim, PathBytes(path));
-    if (!status.Ok()) prompts_.Error(this, QString::fromStdString(status.message));
+    if (!OutputAllowed(outputGuard_, prompts_, this, path, OutputKind::Configuration)) return;
+    if (!Reported(prompts_, this, WriteConfigFile(Sim, PathBytes(path)))) return;
+    // The boxes show what was written.
+    if (const int n = SlotShown()) ShowSlot(n);
+    ShowGlobals();
 }
 
 QString TEditDlg::CellText(int column, int row) const {
@@ -270,21 +275,10 @@ void TEditDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // At the centre of the screen, not over the main window as a dialog would open by itself.
     CentreOnScreen(*this, frameGeometry().size());
-    // Window-system paints arrive at the native window as exposures; the dialog's own control
-    // updates never do, so filling the boxes there cannot start a repaint loop or wipe typing.
-    if (QWindow* window = windowHandle()) {
-        window->removeEventFilter(this);
-        window->installEventFilter(this);
-    }
     FormPaint();
 }
 
 bool TEditDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Expose) {
-        QWindow* window = windowHandle();
-        if (watched == window && window->isExposed() && handlersRunning_ == 0) FormPaint();
-        return false;
-    }
     if (event->type() == QEvent::KeyPress) {
         for (QLineEdit* box : numericBoxes_)
             if (watched == box) return IsDiscardedNumericKey(static_cast<QKeyEvent*>(event));

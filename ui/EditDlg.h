@@ -6,6 +6,7 @@
 #include "core/Extended.h"
 #include "ui_EditDlg.h"
 
+class OutputGuard;
 class Prompts;
 
 // The mivon editor: global parameters and the values of every slot of the one simulation state,
@@ -17,16 +18,23 @@ class TEditDlg : public QDialog, public Ui::EditDlg {
 public:
     TEditDlg(Prompts& prompts, QString startFilePath, QWidget* parent = nullptr);
 
+    // Its saves are kept off the files the program holds.
+    void SetOutputGuard(const OutputGuard* guard) { outputGuard_ = guard; }
+
     // Rewrites every cell of the grid from the state and EditVelocities.
     void FillEditorGrid();
-    // Brings the boxes back to slot 1 and the stored values; runs whenever the window system
-    // paints the dialog (first showing, uncovering), except while one of its handlers runs.
+    // Brings the boxes back to slot 1 and the stored values, as the dialog opens. Later paints of
+    // the window system leave them as they are, so that nothing typed is lost to a repaint.
     void FormPaint();
     void MivonsTableDblClick();
     // Row r (1..48) of the grid is about to become the selected one.
     void MivonsTableSelectCell(int row);
-    void SubmitClick();
-    void OKBtnClick();
+    // Records the slot's boxes; true when every box was read and stored.
+    bool SubmitClick();
+    // False when the dialog is to stay open: the values typed for a slot were to be recorded first
+    // and were not (Cancel, or a box that could not be read). Otherwise the dialog ends with OK,
+    // whether or not a file was written.
+    bool OKBtnClick();
     void SaveasClick();
 
     // The text of grid cell (column, row), row 0 and column 0 being the fixed headers.
@@ -38,19 +46,23 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Marks one of the dialog's handlers as running (see EditDlg.cpp).
-    class HandlerScope;
-
     // Reads one box; on failure shows the error box and gives false.
     bool ReadBox(QLineEdit* box, Extended& target);
     // Dt, AnnDistance and AnnOn from their boxes, as OK and Save As store them before writing.
     bool ReadGlobals();
     void ShowSlot(int slot);
+    void ShowGlobals();
+    // The slot whose values the boxes show.
+    int SlotShown() const;
+    // Whether the boxes hold values of the slot shown that Yes has not recorded.
+    bool SlotTyped() const;
+    // Asks whether to record typed values before a save; false when the save is to stop.
+    bool RecordTypedSlotFirst();
 
     Prompts& prompts_;
+    const OutputGuard* outputGuard_ = nullptr;
     QString startFilePath_;
     bool editVelocities_ = false;
-    int handlersRunning_ = 0;
     QLabel* cornerCell_ = nullptr;
     QLineEdit* numericBoxes_[10] = {};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -21,6 +22,8 @@
 #include "figures/Figures.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
+#include "persistence/OutputTargets.h"
+#include "ui/EditDlg.h"
 #include "ui/FormFonts.h"
 #include "ui/KinetariumIcon.h"
 #include "ui/ListingModel.h"
@@ -30,6 +33,7 @@
 #include "ui/PlotsWindow.h"
 #include "ui/Prompts.h"
 #include "ui/RunGlyphs.h"
+#include "ui/TerminationSignals.h"
 #include "view/Camera.h"
 #include "view/ViewState.h"
 
@@ -76,9 +80,10 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-// During a run, Esc anywhere in the main window presses Stop at the first press. It is taken before
-// the control that has the focus sees it: a menu bar left in keyboard mode by a menu closed with
-// Esc would otherwise swallow it. Open menus are windows of their own and keep their Esc.
+// During a run, Esc anywhere in the main window or the plots window presses Stop at the first
+// press. It is taken before the control that has the focus sees it: a menu bar left in keyboard
+// mode by a menu closed with Esc would otherwise swallow it. Open menus are windows of their own
+// and keep their Esc.
 class EscapePressesStop : public QObject {
 public:
     explicit EscapePressesStop(TMainForm& form) : QObject(&form), form_(form) {}
@@ -89,7 +94,9 @@ protected:
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
         const auto* widget = qobject_cast<const QWidget*>(watched);
-        if (!widget || widget->window() != &form_) return false;
+        if (!widget) return false;
+        const QWidget* window = widget->window();
+        if (window != &form_ && (!form_.Plots() || window != form_.Plots())) return false;
         if (!form_.Go->property("cancel").toBool() || !form_.Go->isEnabled()) return false;
         form_.Go->click();
         return true;
@@ -164,6 +171,8 @@ TMainForm::~TMainForm() {
 void TMainForm::AttachDialogs(QDialog* editDlg, QDialog* aboutBox) {
     EditDlg = editDlg;
     AboutBox = aboutBox;
+    // The editor's saves are kept off the trajectory being recorded.
+    if (auto* editor = qobject_cast<TEditDlg*>(editDlg)) editor->SetOutputGuard(this);
 }
 
 void TMainForm::ConnectHandlers() {
@@ -331,15 +340,20 @@ void TMainForm::FormCreate() {
     View.FigureKind = 1;
     BuildRotMatrix(View, View.DTeta, View.DPsi, View.DPhi);
 
+    // The program's own folder holds the start file: a first start makes it, whichever road it
+    // takes, so that the file commands can record their file there.
+    QDir().mkpath(QFileInfo(QString::fromStdString(startFilePath_)).absolutePath());
+
     // Reopens what the start file names, or builds a figure. A configuration named on the command
     // line stands in for the start file's first line. A reported file error goes on as if the file
     // were missing, so that start-up always ends complete.
     bool recordLoaded = false;
+    std::int64_t fileBytes = 0;
+    const bool named = !namedConfiguration_.empty();
     std::string firstLine = namedConfiguration_;
-    const FileStatus start = firstLine.empty() ? ReadStartFile(startFilePath_, firstLine) : FileStatus{};
+    const FileStatus start = named ? FileStatus{} : ReadStartFile(startFilePath_, firstLine);
     if (!start.Ok()) {
         if (start.failure == FileStatus::Failure::Open) {
-            QDir().mkpath(QFileInfo(QString::fromStdString(startFilePath_)).absolutePath());
             const FileStatus created = WriteFileSafely(startFilePath_, {});
             if (!created.Ok()) prompts_.Error(this, PathText(created.message));
         } else {
@@ -355,9 +369,14 @@ void TMainForm::FormCreate() {
         Go->setEnabled(true);
         Sim.ConfigName = Sim.StartName;
         FName->setText(PathText(Sim.ConfigName));
-        const FileStatus config = ReadConfigFile(Sim, Sim.ConfigName);
+        const FileStatus config = ReadConfigFile(Sim, Sim.ConfigName, &fileBytes);
         if (!config.Ok()) {
-            if (config.failure != FileStatus::Failure::Open) prompts_.Error(this, PathText(config.message));
+            // The user named this file: whatever keeps it from being shown is said, with its name.
+            if (named)
+                prompts_.Error(this, QStringLiteral("The configuration '%1' could not be read: %2")
+                                         .arg(PathText(Sim.ConfigName), PathText(config.message)));
+            else if (config.failure != FileStatus::Failure::Open)
+                prompts_.Error(this, PathText(config.message));
             BuildFigure(Sim, View.FigureKind);
             FName->setText(QStringLiteral("The easy square"));
         } else {
@@ -367,6 +386,7 @@ void TMainForm::FormCreate() {
     }
 
     Sim.ConfigNameHasFile = recordLoaded;
+    Sim.ConfigFileLonger = recordLoaded && fileBytes > std::int64_t(RecordSize);
     commentSavedText_ = Comment->toPlainText();
     if (recordLoaded) LoadCommentary();
 
@@ -379,6 +399,7 @@ void TMainForm::FormCreate() {
     Sim.AnnDistance = 0.01L;
     // The dt box shows the dt in force, so that the box and the run agree from the start.
     EditDT->setText(NumberText(Sim.Dt));
+    if (Sim.ConfigFileLonger) TellLongerFile(Sim.ConfigName, fileBytes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -501,15 +522,54 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // A note that is in no commentary file yet is offered for saving; if that fails, the window
-    // stays open with the note.
-    if (!OfferToSaveCommentary()) {
+    // A note that is in no commentary file yet is offered for saving; on Cancel, or if the save
+    // fails, the window stays open with the note. Ending by a signal, there is no one to ask.
+    if (!endingBySignal_ && !OfferToSaveCommentary()) {
         event->ignore();
         return;
     }
     if (plots_) plots_->close();
     EndRecording();
     event->accept();
+}
+
+void TMainForm::EndBySignal(int) {
+    if (endingBySignal_) return;
+    endingBySignal_ = true;
+    CancelOpenDialogs();
+    // A run stops after its step, and its end closes the window (see GoClick).
+    if (Running() && !Sim.Stopped) {
+        SetRunningLook(false);
+        Sim.Stopped = true;
+    }
+    // Once the cancelled dialogs have returned to their handlers, and so to this event loop.
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+QString TMainForm::OutputClash(const QString& path, OutputKind kind) const {
+    struct Held {
+        std::string file;
+        const char* what;
+    };
+    std::vector<Held> held;
+    if (kind != OutputKind::Configuration) {
+        if (Sim.ConfigNameHasFile) {
+            held.push_back({Sim.ConfigName, "the open configuration"});
+            held.push_back({CommentFileName(Sim.ConfigName), "the commentary of the open configuration"});
+        }
+        held.push_back({startFilePath_, "the start file"});
+    }
+    if (kind != OutputKind::Trajectory && Recording()) held.push_back({recordingFile_, "the trajectory being recorded"});
+    const std::string target = PathBytes(path);
+    for (const Held& file : held) {
+        if (!SameFile(target, file.file)) continue;
+        const char* refused = kind == OutputKind::Configuration ? "The configuration was not saved"
+                              : kind == OutputKind::Trajectory  ? "No trajectory is recorded"
+                              : kind == OutputKind::Table       ? "The table was not exported"
+                                                                : "The picture was not saved";
+        return QStringLiteral("%1: '%2' is %3").arg(QLatin1String(refused), path, QLatin1String(file.what));
+    }
+    return {};
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

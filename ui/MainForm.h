@@ -13,6 +13,7 @@
 #include "persistence/OutputWriter.h"
 #include "ui/CommentaryText.h"
 #include "ui/ImageCanvas.h"
+#include "ui/OutputGuard.h"
 #include "ui_MainForm.h"
 #include "view/SceneDrawing.h"
 #include "view/Trails.h"
@@ -29,7 +30,7 @@ class TPlotsWindow;
 
 // The main window. Handlers work on the process-wide Sim and View. Its controls, menus and their
 // actions are those of its form (ui/MainForm.ui), under their names.
-class TMainForm : public QMainWindow, public Ui::MainForm {
+class TMainForm : public QMainWindow, public Ui::MainForm, public OutputGuard {
     Q_OBJECT
 public:
     // A configuration named on the command line is opened at start-up in place of the one the
@@ -62,6 +63,14 @@ public:
 
     Prompts& Ask() { return prompts_; }
     const std::string& StartFilePath() const { return startFilePath_; }
+
+    // Ends the program as closing the window does, with no one to ask: open dialogs are
+    // cancelled, a run stops after its step, a recording is finished under its name, and unsaved
+    // edits and commentary are let go. For a termination signal.
+    void EndBySignal(int signal);
+
+    // Why an output may not go to path (see OutputGuard).
+    QString OutputClash(const QString& path, OutputKind kind) const override;
 
     // Handlers of this window.
     void FormCreate();
@@ -139,7 +148,10 @@ private:
     void PresentTime();
     void PresentNow();
     void StepDone();
-    // The plots and the trails start afresh from the state shown now.
+    // Another configuration has taken the place of the one shown: its steps count from 0 for the
+    // run, the time label, the plots, the trails and a recording, which ends here.
+    void ConfigurationReplaced();
+    // The plots and the trails start afresh from the state shown now; a recording ends.
     void RestartObservations();
     // The state after a step, for the plots and the trails that are on.
     void ObserveStep();
@@ -151,23 +163,33 @@ private:
     bool TrailsShown() const;
     // The road of Mivons: the configuration the start file names, or the easy square.
     void ShowStartConfiguration();
-    // Save As's road: ask for a name, write the configuration under it, then the start file.
-    void SaveUnderChosenName();
-    // The window after a configuration replaced the shown one: mivons, Go, the name, step 0,
-    // picture, listing and dt.
+    // Save As's road: ask for a name, write the configuration under it, then an edited commentary
+    // beside it and the start file. False when nothing was written.
+    bool SaveUnderChosenName();
+    // The configuration in memory was read from, or written to, the file at path: the name, its
+    // box and Save's target follow it. Save will not cut a file that holds more than one record.
+    void NameConfigurationFile(const std::string& path, bool longerThanRecord = false);
+    // The configuration in memory has no file of its own: ConfigName and FName, and Save asks.
+    void NameFigure(const std::string& configName, const QString& shown);
+    // After a record was loaded from a file longer than one record: says what was read.
+    void TellLongerFile(const std::string& path, std::int64_t fileBytes);
+    // The window after a configuration replaced the shown one: mivons, Go, step 0, picture,
+    // listing and dt. The caller names the configuration.
     void ShowNewConfiguration();
     // Replaces the memo's text by the commentary beside ConfigName, when there is one.
     void LoadCommentary();
     // Whether the memo's text differs from the text last loaded from, or saved to, a commentary
     // file, or from its text at start-up.
     bool CommentaryUnsaved() const;
-    // Writes the memo's text to the commentary beside ConfigName; false, with the error box shown,
-    // when it is not written.
+    // Writes the memo's text to the commentary beside ConfigName; a configuration without a file
+    // of its own goes Save As's road, which saves the commentary with it. False, with the error
+    // box shown, when it is not written.
     bool SaveCommentary();
     // The question "The text was changed. Save now?"; true for Yes.
     bool AskToSaveCommentary();
-    // Asks whether to save a memo that holds unsaved text; false when the answer was Yes and the
-    // save failed.
+    // Asks whether to save a memo that holds unsaved text, before a command gives the commentary
+    // another name (or the program ends); false when the command is to stop: Cancel, or Yes and
+    // the commentary was not saved.
     bool OfferToSaveCommentary();
     // Shows this count in the time label at once, in place of any count waiting to be shown.
     void ShowTimeNow(std::int64_t count);
@@ -188,8 +210,11 @@ private:
     StepNumber recordInterval_ = DefaultRecordInterval;
     // The drawing laid over the trails, when they are shown.
     ImageCanvas shownCanvas_;
+    // The file the recording goes to, every link resolved.
+    std::string recordingFile_;
     int runDepth_ = 0;
     bool closeRequested_ = false;
+    bool endingBySignal_ = false;
     bool imageDirty_ = false;
     bool listingDirty_ = false;
     // The count the time label is to show, and whether it waits for the picture's pace or is to

@@ -18,6 +18,7 @@
 #include "ui/GenerateFigureDlg.h"
 #include "ui/HelpViewer.h"
 #include "ui/NumberBoxes.h"
+#include "ui/OutputGuard.h"
 #include "ui/PathText.h"
 #include "ui/Prompts.h"
 #include "view/ViewState.h"
@@ -26,8 +27,14 @@
 
 void TMainForm::New1Click() {
     if (!EditDlg) return;
-    // Whatever the editor stored stays in the state; only OK brings the window up to date.
-    if (prompts_.ShowModal(*EditDlg) != QDialog::Accepted) return;
+    // The editor's OK names the configuration anew: a note goes under the name it was written for.
+    if (!OfferToSaveCommentary()) return;
+    const int result = prompts_.ShowModal(*EditDlg);
+    // Whatever the editor recorded is in memory, and the listing shows it however the editor closed.
+    RefreshListing();
+    if (result != QDialog::Accepted) return;
+    // The editor's OK names the file it wrote; an OK that wrote nothing leaves the name as it was.
+    if (Sim.ConfigNameHasFile) FName->setText(PathText(Sim.ConfigName));
     ShowNewConfiguration();
 }
 
@@ -35,50 +42,61 @@ void TMainForm::ShowNewConfiguration() {
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
-    FName->setText(PathText(Sim.ConfigName));
-    Sim.StepCount = 0;
-    ShowTimeNow(0);
+    ConfigurationReplaced();
     DrawMivonsNow();
     RefreshListing();
     EditDT->setText(NumberText(Sim.Dt));
-    RestartObservations();
+}
+
+void TMainForm::NameConfigurationFile(const std::string& path, bool longerThanRecord) {
+    Sim.ConfigName = path;
+    Sim.ConfigNameHasFile = true;
+    Sim.ConfigFileLonger = longerThanRecord;
+    FName->setText(PathText(path));
+}
+
+void TMainForm::NameFigure(const std::string& configName, const QString& shown) {
+    Sim.ConfigName = configName;
+    Sim.ConfigNameHasFile = false;
+    Sim.ConfigFileLonger = false;
+    FName->setText(shown);
+}
+
+void TMainForm::TellLongerFile(const std::string& path, std::int64_t fileBytes) {
+    if (fileBytes <= std::int64_t(RecordSize)) return;
+    prompts_.Information(this, "Information",
+                         QStringLiteral("Only the first %1 of %2 bytes of '%3' were read. Save asks for a file "
+                                        "name, so that this file is not cut to what was read.")
+                             .arg(RecordSize)
+                             .arg(fileBytes)
+                             .arg(PathText(path)));
 }
 
 void TMainForm::Open1Click() {
+    // A note in the memo belongs to the configuration shown so far and is offered under its name.
+    if (!OfferToSaveCommentary()) return;
     const QString path = prompts_.OpenFileName(this);
     if (path.isEmpty()) return;
-    // A note in the memo belongs to the configuration shown so far and is saved under its name.
-    if (!OfferToSaveCommentary()) return;
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
     // The mivons are to be shown now, also when the file cannot be read.
     Picture->AskForRepaint();
-    const std::string previousName = Sim.ConfigName;
-    const bool previousHasFile = Sim.ConfigNameHasFile;
-    const QString previousShown = FName->text();
-    Sim.ConfigName = PathBytes(path);
-    FName->setText(path);
-    if (!Reported(prompts_, this, ReadConfigFile(Sim, Sim.ConfigName))) {
-        // The configuration shown is still the old one: Save must not aim at the file that failed.
-        Sim.ConfigName = previousName;
-        Sim.ConfigNameHasFile = previousHasFile;
-        FName->setText(previousShown);
-        return;
-    }
-    Sim.ConfigNameHasFile = false;
-    // The record is loaded only once the start file names it.
-    if (!Reported(prompts_, this, WriteStartFile(Sim, startFilePath_))) return;
+    const std::string file = PathBytes(path);
+    std::int64_t fileBytes = 0;
+    // A file that cannot be read leaves the configuration shown, its name and Save's target.
+    if (!Reported(prompts_, this, ReadConfigFile(Sim, file, &fileBytes))) return;
     LoadFromRecord(Sim);
-    Sim.ConfigNameHasFile = true;
-    Sim.StepCount = 0;
-    ShowTimeNow(0);
+    NameConfigurationFile(file, fileBytes > std::int64_t(RecordSize));
+    ConfigurationReplaced();
     DrawMivonsNow();
     RefreshListing();
     EditDT->setText(NumberText(Sim.Dt));
-    RestartObservations();
-
     LoadCommentary();
+    // The configuration is open whether or not the start file can name it for the next start.
+    if (const FileStatus start = WriteStartFile(Sim, startFilePath_); !start.Ok())
+        ReportStartFileNotUpdated(prompts_, this, startFilePath_, start);
+    TellLongerFile(file, fileBytes);
 }
 
 void TMainForm::LoadCommentary() {
@@ -97,6 +115,9 @@ void TMainForm::LoadCommentary() {
 bool TMainForm::CommentaryUnsaved() const { return Comment->toPlainText() != commentSavedText_; }
 
 bool TMainForm::SaveCommentary() {
+    // A figure has no file to put its commentary beside: it is saved with the configuration, under
+    // the name that Save As gives them.
+    if (!Sim.ConfigNameHasFile) return SaveUnderChosenName() && !CommentaryUnsaved();
     const std::string file = CommentFileName(Sim.ConfigName);
     const QString text = Comment->toPlainText();
     // A memo that was never changed is never rewritten: its file keeps its bytes.
@@ -123,19 +144,22 @@ bool TMainForm::AskToSaveCommentary() {
 
 bool TMainForm::OfferToSaveCommentary() {
     if (!CommentaryUnsaved()) return true;
-    if (!AskToSaveCommentary()) return true;
-    if (!SaveCommentary()) return false;
-    CommentChanged = false;
-    return true;
+    return GoOnAfterAsking(prompts_, this, QStringLiteral("The text was changed. Save now?"), [this] {
+        if (!SaveCommentary()) return false;
+        CommentChanged = false;
+        return true;
+    });
 }
 
 void TMainForm::Save1Click() {
     if (Sim.SpiralMode) return;
-    // A figure's title, or a file that could not be read, has no configuration behind it to replace.
-    if (!Sim.ConfigNameHasFile) {
+    // A figure's title, or a file that could not be read, has no configuration behind it to
+    // replace; a file longer than one record is not cut to it. Both ask for a name.
+    if (!Sim.ConfigNameHasFile || Sim.ConfigFileLonger) {
         SaveUnderChosenName();
         return;
     }
+    if (!OutputAllowed(this, prompts_, this, PathText(Sim.ConfigName), OutputKind::Configuration)) return;
     Reported(prompts_, this, WriteConfigFile(Sim, Sim.ConfigName));
 }
 
@@ -144,17 +168,24 @@ void TMainForm::Saveas1Click() {
     SaveUnderChosenName();
 }
 
-void TMainForm::SaveUnderChosenName() {
+bool TMainForm::SaveUnderChosenName() {
     const QString path = prompts_.SaveFileName(this);
-    if (path.isEmpty()) return;
-    Sim.ConfigName = PathBytes(path);
-    FName->setText(path);
-    Sim.ConfigNameHasFile = Reported(prompts_, this, WriteConfigFile(Sim, Sim.ConfigName));
-    if (!Sim.ConfigNameHasFile) return;
-    Reported(prompts_, this, WriteStartFile(Sim, startFilePath_));
+    if (path.isEmpty()) return false;
+    if (!OutputAllowed(this, prompts_, this, path, OutputKind::Configuration)) return false;
+    const std::string file = PathBytes(path);
+    // A configuration that cannot be written leaves the name and Save's target as they were.
+    if (!Reported(prompts_, this, WriteConfigFile(Sim, file))) return false;
+    NameConfigurationFile(file);
+    // An edited commentary goes with the configuration under its new name.
+    if (CommentaryUnsaved()) CommentChanged = !SaveCommentary();
+    if (const FileStatus start = WriteStartFile(Sim, startFilePath_); !start.Ok())
+        ReportStartFileNotUpdated(prompts_, this, startFilePath_, start);
+    return true;
 }
 
 void TMainForm::Mivons1Click() {
+    // Mivons names the configuration anew: a note goes under the name it was written for.
+    if (!OfferToSaveCommentary()) return;
     ShowStartConfiguration();
     RestartObservations();
 }
@@ -173,28 +204,29 @@ void TMainForm::ShowStartConfiguration() {
     }
     if (!Reported(prompts_, this, start)) return;
     Sim.StartName = firstLine;
-    Sim.ConfigNameHasFile = false;
     if (Sim.StartName.empty()) {
         BuildFigure(Sim, View.FigureKind);
-        Sim.ConfigName = "This is a stabil structur of mivons";
+        NameFigure("This is a stabil structur of mivons", QStringLiteral("This is a stabil structur of mivons"));
         RefreshListing();
-        FName->setText(PathText(Sim.ConfigName));
         DrawMivonsNow();
         return;
     }
-    Sim.ConfigName = Sim.StartName;
-    FName->setText(PathText(Sim.ConfigName));
-    const FileStatus read = ReadConfigFile(Sim, Sim.ConfigName);
-    // A configuration that cannot be opened gives way to the easy square, without a word.
+    std::int64_t fileBytes = 0;
+    const FileStatus read = ReadConfigFile(Sim, Sim.StartName, &fileBytes);
+    // A configuration that cannot be opened gives way to the easy square, without a word, as at
+    // start-up.
     if (read.failure == FileStatus::Failure::Open) {
         BuildFigure(Sim, View.FigureKind);
+        NameFigure(Sim.StartName, QStringLiteral("The easy square"));
         return;
     }
+    // One that cannot be read leaves the configuration shown and its name.
     if (!Reported(prompts_, this, read)) return;
     LoadFromRecord(Sim);
-    Sim.ConfigNameHasFile = true;
+    NameConfigurationFile(Sim.StartName, fileBytes > std::int64_t(RecordSize));
     DrawMivonsNow();
     RefreshListing();
+    TellLongerFile(Sim.StartName, fileBytes);
 }
 
 void TMainForm::Spiral1Click() {
@@ -209,6 +241,8 @@ void TMainForm::Spiral1Click() {
 // Slots 1..N become the chosen figure, the other slots are emptied. The memo and the start file
 // stay as they are; nothing is written until the user saves.
 void TMainForm::GenerateFigure1Click() {
+    // The figure gets a title of its own: a note goes under the name it was written for.
+    if (!OfferToSaveCommentary()) return;
     if (!generateFigureDlg_) generateFigureDlg_ = new TGenerateFigureDlg(prompts_, this);
     if (prompts_.ShowModal(*generateFigureDlg_) != QDialog::Accepted) return;
     const FigureOptions& figure = generateFigureDlg_->Chosen();
@@ -216,13 +250,14 @@ void TMainForm::GenerateFigure1Click() {
         prompts_.Error(this, QString::fromStdString(*problem));
         return;
     }
-    Sim.ConfigName = FigureTitle(figure);
-    Sim.ConfigNameHasFile = false;
+    NameFigure(FigureTitle(figure), PathText(FigureTitle(figure)));
     ShowNewConfiguration();
 }
 
-// The English help has never existed; F1 stays silent.
-void TMainForm::Help1Click() {}
+void TMainForm::Help1Click() {
+    HelpFileName = "Tvelmoen.hlp";
+    ShowHelpContents(this, HelpFileName);
+}
 
 void TMainForm::RusHelpClick() {
     HelpFileName = "Tvelmoru.hlp";

@@ -5,6 +5,7 @@
 #include "persistence/OutputTargets.h"
 #include "persistence/Trajectory.h"
 #include "ui/PathText.h"
+#include "ui/Placement.h"
 #include "ui/PlotsWindow.h"
 #include "ui/PngFile.h"
 #include "ui/Prompts.h"
@@ -16,6 +17,12 @@
 bool TMainForm::PlotsShown() const { return plots_ != nullptr && plots_->isVisible(); }
 
 bool TMainForm::TrailsShown() const { return Trails1->isChecked() && !Sim.SpiralMode; }
+
+void TMainForm::ConfigurationReplaced() {
+    ::ConfigurationReplaced(Sim);
+    ShowTimeNow(0);
+    RestartObservations();
+}
 
 void TMainForm::RestartObservations() {
     // A recording follows one configuration: the command that replaced it ends the recording.
@@ -61,18 +68,21 @@ bool TMainForm::StartRecording() {
     const QString path = prompts_.ExportFileName(
         this, FileType{title, tr("Extended XYZ trajectories (*.xyz)"), QStringLiteral("xyz")});
     if (path.isEmpty()) return false;
+    // The target is checked before anything more is asked. The window waits for no reader: a FIFO
+    // or a device is refused as a configuration file is.
+    if (!OutputAllowed(this, prompts_, this, path, OutputKind::Trajectory)) return false;
+    OutputTarget target;
+    if (!Reported(prompts_, this, CheckOutputTarget(PathBytes(path), false, target))) return false;
     constexpr int MostSteps = 1000000;
     const std::optional<int> interval = prompts_.AskCount(this, title, tr("Steps from one frame to the next:"),
                                                           static_cast<int>(recordInterval_), 1, MostSteps);
     if (!interval) return false;
     recordInterval_ = *interval;
-    // The window waits for no reader: a FIFO or a device is refused as a configuration file is.
-    OutputTarget target;
-    FileStatus status = CheckOutputTarget(PathBytes(path), false, target);
-    if (status.Ok()) status = recording_.Open(target, [] { return true; });
+    FileStatus status = recording_.Open(target, [] { return true; });
     // The recording starts with the state shown, unless that is the spiral image.
     if (status.Ok() && !Sim.SpiralMode) status = recording_.Write(TrajectoryFrame(Sim, Sim.StepCount));
     if (!status.Ok()) recording_.Discard();
+    recordingFile_ = status.Ok() ? target.resolved : std::string();
     return Reported(prompts_, this, status);
 }
 
@@ -84,7 +94,15 @@ void TMainForm::EndRecording() {
 }
 
 void TMainForm::Plots1Click() {
-    if (!plots_) plots_ = new TPlotsWindow(prompts_, this);
+    if (!plots_) {
+        plots_ = new TPlotsWindow(prompts_, this);
+        plots_->SetOutputGuard(this);
+        // The run's own keys work from the plots window too: Save Picture, Trails, Record
+        // Trajectory, Plots and Exit (Esc stops a run there as well, see EscapePressesStop).
+        plots_->addActions({SavePicture1, Trails1, RecordTrajectory1, Plots1, Exit1});
+        // It opens beside the main window, not over it.
+        ShowBeside(*plots_, *this);
+    }
     plots_->show();
     plots_->raise();
     plots_->activateWindow();
@@ -110,7 +128,7 @@ void TMainForm::TrailInterval1Click() {
 
 void TMainForm::SavePicture1Click() {
     const QString path = prompts_.ExportFileName(this, PngFileType(tr("Save Picture")));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !OutputAllowed(this, prompts_, this, path, OutputKind::Picture)) return;
     const QImage picture = ShownImage().copy(0, 0, Picture->width(), Picture->height());
     Reported(prompts_, this, WritePngFile(picture, path));
 }

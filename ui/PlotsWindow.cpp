@@ -7,6 +7,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFont>
 #include <QLineSeries>
 #include <QList>
 #include <QPen>
@@ -14,6 +15,7 @@
 #include <QValueAxis>
 
 #include "persistence/ConfigFiles.h"
+#include "ui/OutputGuard.h"
 #include "ui/PathText.h"
 #include "ui/PngFile.h"
 #include "ui/Prompts.h"
@@ -125,10 +127,16 @@ QList<QPointF> ThinForDisplay(const QList<QPointF>& points, int columns) {
 TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, Qt::Window), prompts_(prompts) {
     setupUi(this);
     QChartView* const views[] = {EnergyChart, MomentumChart, LiveChart, DistanceChart};
+    // Small faces of fixed size keep titles and tick labels apart down to the window's minimum size.
+    QFont labelFont = font(), titleFont = font();
+    labelFont.setPixelSize(LabelPixels);
+    titleFont.setPixelSize(LabelPixels + 1);
+    titleFont.setBold(true);
     for (std::size_t i = 0; i < plots_.size(); ++i) {
         // The view's own chart: one set in its place would leave the first to nobody.
         QChart* const chart = views[i]->chart();
         chart->setTitle(QString::fromLatin1(Looks[i].title));
+        chart->setTitleFont(titleFont);
         chart->legend()->hide();
         chart->setMargins(QMargins(4, 2, 4, 2));
         Plot& plot = plots_[i];
@@ -145,6 +153,8 @@ TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, 
         for (QValueAxis* axis : {plot.steps, plot.values}) {
             axis->setTickType(QValueAxis::TicksDynamic);
             axis->setTickAnchor(0);
+            axis->setLabelsFont(labelFont);
+            axis->setTitleFont(labelFont);
         }
         chart->addAxis(plot.steps, Qt::AlignBottom);
         chart->addAxis(plot.values, Qt::AlignLeft);
@@ -234,7 +244,7 @@ void TPlotsWindow::Refresh() {
 void TPlotsWindow::ExportCsvClick() {
     const QString path =
         prompts_.ExportFileName(this, FileType{tr("Export CSV"), tr("CSV files (*.csv)"), QStringLiteral("csv")});
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !OutputAllowed(outputGuard_, prompts_, this, path, OutputKind::Table)) return;
     std::string text = ObservablesCsvHeader();
     for (const ObservableRow& row : history_.Rows()) text += ObservablesCsvLine(row);
     Reported(prompts_, this, WriteFileSafely(PathBytes(path), text));
@@ -243,6 +253,6 @@ void TPlotsWindow::ExportCsvClick() {
 void TPlotsWindow::SavePngClick() {
     const QString path =
         prompts_.ExportFileName(this, PngFileType(tr("Save PNG")));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !OutputAllowed(outputGuard_, prompts_, this, path, OutputKind::Picture)) return;
     Reported(prompts_, this, WritePngFile(Charts->grab().toImage(), path));
 }

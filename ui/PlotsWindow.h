@@ -8,6 +8,7 @@
 #include "core/ObservableHistory.h"
 #include "ui_PlotsWindow.h"
 
+class OutputGuard;
 class QLineSeries;
 class QValueAxis;
 class Prompts;
@@ -23,6 +24,8 @@ public:
     // A curve shows the lowest and highest of its kept rows in each of this many stretches of the
     // steps, each two or three pixels of a chart.
     static constexpr int DisplayColumns = 200;
+    // The size of the tick labels of the axes, in pixels; titles are a pixel larger.
+    static constexpr int LabelPixels = 10;
 
     TPlotsWindow(Prompts& prompts, QWidget* parent);
 
@@ -41,6 +44,9 @@ public:
     // values below 0.001 or from a million.
     int ShownExponent(Curve curve) const { return PlotOf(curve).exponent; }
 
+    // The exports are kept off the files the program holds.
+    void SetOutputGuard(const OutputGuard* guard) { outputGuard_ = guard; }
+
     // Handlers of the buttons.
     void ExportCsvClick();
     void SavePngClick();
@@ -56,6 +62,7 @@ private:
     const Plot& PlotOf(Curve curve) const { return plots_[static_cast<std::size_t>(curve)]; }
 
     Prompts& prompts_;
+    const OutputGuard* outputGuard_ = nullptr;
     ObservableHistory history_;
     std::array<Plot, std::size(AllCurves)> plots_;
     QElapsedTimer refreshClock_;

@@ -1,39 +1,50 @@
 #include "ui/Prompts.h"
 
+#include <cstdio>
+
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 
 #include "persistence/ConfigFiles.h"
+#include "ui/PathText.h"
 
 namespace {
 
 const FileType MivonsFiles{{}, QStringLiteral("Mivons files (*.miv)"), QStringLiteral("miv")};
 
-QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const FileType& type) {
-    QFileDialog dialog(parent, type.title);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(type.suffix);
-    dialog.setNameFilter(type.filter);
-    if (dialog.exec() != QDialog::Accepted) return {};
-    const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
-}
-
 }  // namespace
 
-QString QtPrompts::OpenFileName(QWidget* parent) { return AskFileName(parent, QFileDialog::AcceptOpen, MivonsFiles); }
-
-QString QtPrompts::SaveFileName(QWidget* parent) { return AskFileName(parent, QFileDialog::AcceptSave, MivonsFiles); }
-
-QString QtPrompts::ExportFileName(QWidget* parent, const FileType& type) {
-    return AskFileName(parent, QFileDialog::AcceptSave, type);
+QString QtPrompts::AskFileName(QWidget* parent, bool save, const FileType& type) {
+    if (questionsEnded_) return {};
+    QFileDialog dialog(parent, type.title);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(type.suffix);
+    dialog.setNameFilter(type.filter);
+    // A folder looked into but left with Cancel is not remembered, nor one of another kind: a kind
+    // not yet chosen from starts in the working folder.
+    QString& folder = lastFolders_[type.suffix];
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath());
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return {};
+    folder = QFileInfo(files.first()).absolutePath();
+    return files.first();
 }
+
+QString QtPrompts::OpenFileName(QWidget* parent) { return AskFileName(parent, false, MivonsFiles); }
+
+QString QtPrompts::SaveFileName(QWidget* parent) { return AskFileName(parent, true, MivonsFiles); }
+
+QString QtPrompts::ExportFileName(QWidget* parent, const FileType& type) { return AskFileName(parent, true, type); }
 
 std::optional<int> QtPrompts::AskCount(QWidget* parent, const QString& title, const QString& label, int value,
                                        int minimum, int maximum) {
+    if (questionsEnded_) return std::nullopt;
     bool ok = false;
     const int count = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
     if (!ok) return std::nullopt;
@@ -41,25 +52,63 @@ std::optional<int> QtPrompts::AskCount(QWidget* parent, const QString& title, co
 }
 
 void QtPrompts::Error(QWidget* parent, const QString& message) {
+    if (questionsEnded_) {
+        std::fprintf(stderr, "kinetarium: %s\n", qPrintable(WithFullStop(message)));
+        return;
+    }
     QMessageBox::critical(parent, QStringLiteral("The Kinetarium"), WithFullStop(message));
 }
 
 bool QtPrompts::Confirm(QWidget* parent, const QString& title, const QString& question) {
+    if (questionsEnded_) return false;
     return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+Prompts::Answer QtPrompts::AskYesNoCancel(QWidget* parent, const QString& title, const QString& question) {
+    if (questionsEnded_) return Answer::Cancel;
+    switch (QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 void QtPrompts::Information(QWidget* parent, const QString& title, const QString& message) {
+    if (questionsEnded_) return;
     QMessageBox::information(parent, title, message, QMessageBox::Ok);
 }
 
-int QtPrompts::ShowModal(QDialog& dialog) { return dialog.exec(); }
+int QtPrompts::ShowModal(QDialog& dialog) { return questionsEnded_ ? int(QDialog::Rejected) : dialog.exec(); }
 
 QString WithFullStop(const QString& message) {
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
+}
+
+bool GoOnAfterAsking(Prompts& prompts, QWidget* parent, const QString& question, const std::function<bool()>& doIt) {
+    switch (prompts.AskYesNoCancel(parent, QStringLiteral("Confirm"), question)) {
+    case Prompts::Answer::Cancel:
+        return false;
+    case Prompts::Answer::No:
+        return true;
+    case Prompts::Answer::Yes:
+        break;
+    }
+    return doIt();
 }
 
 bool Reported(Prompts& prompts, QWidget* parent, const FileStatus& status) {
     if (status.Ok()) return true;
     prompts.Error(parent, QString::fromStdString(status.message));
     return false;
+}
+
+void ReportStartFileNotUpdated(Prompts& prompts, QWidget* parent, const std::string& startFile,
+                               const FileStatus& status) {
+    prompts.Error(parent, QStringLiteral("The start file '%1' could not be updated (%2): the next start will not "
+                                         "reopen this configuration")
+                              .arg(PathText(startFile), QString::fromStdString(status.message)));
 }

@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <stdexcept>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,8 +28,11 @@ constexpr auto Deadline = std::chrono::minutes(2);
 // descriptor or a capture file. Descriptors of the test are opened close-on-exec, so the tool
 // holds none of them (a pipe's reader must be the test alone).
 pid_t Spawn(const std::vector<std::string>& args, const TempFolder& folder, const SpawnOptions& options = {},
-            int standardOutput = -1) {
-    std::vector<std::string> all{KINETARIUM_CLI};
+            int standardError = -1) {
+    // KINETARIUM_CLI in the environment runs another build of the tool, an older one to see a
+    // test fail on the fault it is about.
+    const char* other = std::getenv("KINETARIUM_CLI");
+    std::vector<std::string> all{other != nullptr && *other != '\0' ? other : KINETARIUM_CLI};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(arg.data());
@@ -52,12 +56,18 @@ pid_t Spawn(const std::vector<std::string>& args, const TempFolder& folder, cons
     if (pid == 0) {
         constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
         const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        const int captured = standardOutput >= 0 ? standardOutput : open(out.c_str(), flags, 0644);
-        const int errors = open(err.c_str(), flags, 0644);
+        const int captured = options.standardOutput >= 0 ? options.standardOutput : open(out.c_str(), flags, 0644);
+        const int errors = standardError >= 0 ? standardError : open(err.c_str(), flags, 0644);
         if (in < 0 || captured < 0 || errors < 0 || dup2(in, 0) < 0 || dup2(captured, 1) < 0 || dup2(errors, 2) < 0)
             _exit(126);
         if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
         if (dropPrivileges && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
+        if (options.fileSizeLimit > 0) {
+            // A write beyond the limit then fails with EFBIG instead of killing the tool.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -115,6 +125,27 @@ void ReadAvailable(int fd, std::string& received) {
     while ((n = read(fd, chunk, sizeof chunk)) > 0) received.append(chunk, static_cast<std::size_t>(n));
 }
 
+// Reads what comes out of the non-blocking descriptor until the tool ends (or outlives the
+// deadline), calling afterRead after each look; returns the tool's wait status.
+int ReadUntilTheEnd(pid_t pid, int fd, std::string& received, const std::function<void()>& afterRead = {}) {
+    const auto until = std::chrono::steady_clock::now() + Deadline;
+    int status = 0;
+    for (;;) {
+        pollfd wanted{fd, POLLIN, 0};
+        poll(&wanted, 1, 20);
+        ReadAvailable(fd, received);
+        if (afterRead) afterRead();
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+    }
+    ReadAvailable(fd, received);
+    return status;
+}
+
 }  // namespace
 
 TempFolder::TempFolder() {
@@ -163,6 +194,8 @@ Outcome SignalCli(const std::vector<std::string>& args, const TempFolder& folder
     return Collect(Wait(pid), folder);
 }
 
+std::string ErrorsSoFar(const TempFolder& folder) { return ReadFile(folder.Path(".stderr")); }
+
 Outcome InterruptCli(const std::vector<std::string>& args, const TempFolder& folder) {
     return SignalCli(args, folder, SIGINT);
 }
@@ -173,7 +206,9 @@ Outcome RunCliIntoClosingPipe(const std::vector<std::string>& args, const TempFo
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
     // A reader that takes nothing is gone before the tool starts, so that its first write fails.
     if (keepBytes == 0) close(ends[0]);
-    const pid_t pid = Spawn(args, folder, {}, ends[1]);
+    SpawnOptions options;
+    options.standardOutput = ends[1];
+    const pid_t pid = Spawn(args, folder, options);
     close(ends[1]);
     if (keepBytes == 0) return Collect(Wait(pid), folder);
     char chunk[4096];
@@ -186,26 +221,35 @@ Outcome RunCliIntoClosingPipe(const std::vector<std::string>& args, const TempFo
     return Collect(Wait(pid), folder);
 }
 
+Outcome RunCliOnTerminal(const std::vector<std::string>& args, const TempFolder& folder, bool errorsToo,
+                         std::string& shown, const std::function<bool(const std::string&)>& interruptWhen) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no terminal");
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) throw std::runtime_error("cannot open the terminal");
+    SpawnOptions options;
+    options.standardOutput = terminal;
+    const pid_t pid = Spawn(args, folder, options, errorsToo ? terminal : -1);
+    close(terminal);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    bool interrupted = false;
+    // The terminal is read all along: a full one would hold the tool.
+    const int status = ReadUntilTheEnd(pid, master, shown, [&] {
+        if (interrupted || !interruptWhen || !interruptWhen(shown)) return;
+        kill(pid, SIGINT);
+        interrupted = true;
+    });
+    close(master);
+    return Collect(status, folder);
+}
+
 Outcome RunCliReadingFifo(const std::vector<std::string>& args, const TempFolder& folder, const fs::path& fifo,
                           std::string& received) {
     const pid_t pid = Spawn(args, folder);
     // Opened without waiting for a writer, so that a tool that never opens the FIFO cannot hang the test.
     const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("cannot open the FIFO " + fifo.string());
-    const auto until = std::chrono::steady_clock::now() + Deadline;
-    int status = 0;
-    for (;;) {
-        pollfd wanted{fd, POLLIN, 0};
-        poll(&wanted, 1, 20);
-        ReadAvailable(fd, received);
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-    }
-    ReadAvailable(fd, received);
+    const int status = ReadUntilTheEnd(pid, fd, received);
     close(fd);
     return Collect(status, folder);
 }

@@ -51,6 +51,11 @@ struct SpawnOptions {
     bool unprivileged = false;
     // The tool's working folder; empty: the test's.
     fs::path workingFolder;
+    // No file may grow beyond this many bytes (0: no limit): a write beyond it fails as on a full
+    // disk, with EFBIG.
+    std::uintmax_t fileSizeLimit = 0;
+    // The tool's standard output (-1: captured into Outcome::out), e.g. a file opened for appending.
+    int standardOutput = -1;
 };
 
 // Runs the tool with stdin from /dev/null and stdout/stderr captured. A tool that is still running
@@ -62,12 +67,20 @@ Outcome RunCli(const std::vector<std::string>& args, const TempFolder& folder, c
 // it work for a moment), sends the signal and waits for it to end.
 Outcome SignalCli(const std::vector<std::string>& args, const TempFolder& folder, int signalNumber,
                   const std::function<bool()>& ready = {});
+// What the tool has written on its standard error so far, while it runs under SignalCli.
+std::string ErrorsSoFar(const TempFolder& folder);
 Outcome InterruptCli(const std::vector<std::string>& args, const TempFolder& folder);
 
 // Runs the tool with its standard output into a pipe, of which the test reads at most keepBytes
 // bytes (into received) before it closes its end; with keepBytes 0 the pipe has no reader at all.
 Outcome RunCliIntoClosingPipe(const std::vector<std::string>& args, const TempFolder& folder, std::size_t keepBytes,
                               std::string& received);
+
+// Runs the tool with its standard output on a terminal of its own, and with errorsToo its standard
+// error as well (otherwise captured into Outcome::err). Everything the terminal shows goes into
+// shown; once interruptWhen(shown) says so, the tool gets SIGINT.
+Outcome RunCliOnTerminal(const std::vector<std::string>& args, const TempFolder& folder, bool errorsToo,
+                         std::string& shown, const std::function<bool(const std::string&)>& interruptWhen = {});
 
 // Runs the tool while the test reads everything that comes out of the FIFO at fifo.
 Outcome RunCliReadingFifo(const std::vector<std::string>& args, const TempFolder& folder, const fs::path& fifo,

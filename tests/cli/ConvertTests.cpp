@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -136,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Literals, ImportedNumber,
                          ::testing::Values(LiteralCase{"-0", -0.0L}, LiteralCase{"0", 0.0L}, LiteralCase{"-0.0", -0.0L},
                                            LiteralCase{"-0e7", -0.0L}, LiteralCase{"-7", -7.0L},
                                            LiteralCase{"18446744073709551615", 18446744073709551615.0L},
-                                           LiteralCase{"-9223372036854775809", -9223372036854775809.0L}),
+                                           LiteralCase{"-9223372036854775809", -9223372036854775809.0L},
+                                           // Beyond a double's range, within the 80-bit one.
+                                           LiteralCase{"1e400", 1e400L}, LiteralCase{"-2.5E-4000", -2.5E-4000L}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ImportedFlag, MinusZeroIsTheByteZero) {
@@ -179,7 +182,19 @@ TEST_P(ImportRefuses, WithAClearMessageAndWritesNothing) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(outcome.err.find(GetParam().message), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("bad.json"), std::string::npos) << outcome.err;
+    // Said in our words: no parser's exception names, no raw bytes of the file.
+    EXPECT_EQ(outcome.err.find("json.exception"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(std::none_of(outcome.err.begin(), outcome.err.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }))
+        << outcome.err;
     EXPECT_EQ(ReadFile(f.Path("out.miv")), "keep me");
+}
+
+// Replaces the value "PLACEHOLDER" that the spoiler put into the document by some JSON text.
+std::string WithText(const Json& doc, const std::string& json) {
+    std::string text = doc.dump(1);
+    text.replace(text.find("\"PLACEHOLDER\""), 13, json);
+    return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,7 +213,43 @@ INSTANTIATE_TEST_SUITE_P(
         BadJsonCase{"BadNumber", [](Json& d, std::string&) { d["slots"][0]["A"] = "1.2.3"; },
                     "slots[0].A: '1.2.3' is not a valid floating point value"},
         BadJsonCase{"CommaDecimal", [](Json& d, std::string&) { d["dt"] = "0,5"; }, "'0,5'"},
-        BadJsonCase{"OutOfRange", [](Json& d, std::string&) { d["ann_distance"] = "1e99999"; }, "'1e99999'"},
+        BadJsonCase{"OutOfRange", [](Json& d, std::string&) { d["ann_distance"] = "1e99999"; },
+                    "ann_distance: '1e99999' is out of range"},
+        BadJsonCase{"UnderflowsToNothing", [](Json& d, std::string&) { d["slots"][2]["V"] = "-1e-5000"; },
+                    "slots[2].V: '-1e-5000' is out of range"},
+        BadJsonCase{"NumberTokenOutOfRange",
+                    [](Json& d, std::string& t) {
+                        d["dt"] = "PLACEHOLDER";
+                        t = WithText(d, "1e5000");
+                    },
+                    "dt: 1e5000 is out of range"},
+        BadJsonCase{"NumberTokenOutOfRangeInASlot",
+                    [](Json& d, std::string& t) {
+                        d["slots"][7]["Z"] = "PLACEHOLDER";
+                        t = WithText(d, "-4.2e99999");
+                    },
+                    "slots[7].Z: -4.2e99999 is out of range"},
+        BadJsonCase{"DuplicateKey",
+                    [](Json& d, std::string& t) {
+                        d["dt"] = "PLACEHOLDER";
+                        t = WithText(d, "\"0.5\", \"dt\": \"0.25\"");
+                    },
+                    "duplicate key \"dt\""},
+        BadJsonCase{"DuplicateKeyInASlot",
+                    [](Json& d, std::string& t) {
+                        d["slots"][4]["B"] = "PLACEHOLDER";
+                        t = WithText(d, "1, \"B\": 2");
+                    },
+                    "duplicate key \"B\" in slots[4]"},
+        BadJsonCase{"RawControlCharacter",
+                    [](Json& d, std::string& t) {
+                        d["slots"][0]["X"] = "PLACEHOLDER";
+                        t = WithText(d, "\"0\x01\xff\"");
+                    },
+                    "(in slots[0]): invalid string: control character U+0001"},
+        BadJsonCase{"MissingComma",
+                    [](Json&, std::string& t) { t = "{\"dt\": \"0.1\"\n \"ann\": 0}"; },
+                    "malformed JSON at line 2, column 6: unexpected string literal"},
         BadJsonCase{"ShortHexForm", [](Json& d, std::string&) { d["dt"] = "0x7fff"; }, "'0x7fff'"},
         BadJsonCase{"FlagTooBig", [](Json& d, std::string&) { d["slots"][3]["gravon"] = 256; },
                     "slots[3].gravon"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "CliHarness.h"
 
 using namespace clitest;
@@ -18,6 +21,9 @@ void PrepareFolder(const TempFolder& f) {
     good.Mivon(1, 5, 1.5L, 0, 0, 0).Dt(0.001L);
     good.Save(f.Path("good.miv"));
     WriteFile(f.Path("short.miv"), good.Text().substr(0, RecordSize - 1));
+    WriteFile(f.Path("long.miv"), good.Text() + "x");
+    // Some other file, of 5000 bytes: its first 3912 would pass for values.
+    WriteFile(f.Path("a.json"), "{\"dt\": 0.1" + std::string(4989, ' ') + "}");
     WriteFile(f.Path("out.miv"), "keep me");
     WriteFile(f.Path("out.json"), "keep me");
 }
@@ -68,7 +74,21 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrorCase{"NewIntoMissingFolder", {"new", "@missing/out.miv"}, "missing/out.miv", "Invalid filename"},
         FileErrorCase{"ExportIntoMissingFolder", {"export", "@good.miv", "-o", "@missing/out.json"},
                       "missing/out.json", "Invalid filename"},
-        FileErrorCase{"ShowFromMissingFolder", {"show", "@missing/in.miv"}, "missing/in.miv", "Invalid filename"}),
+        FileErrorCase{"ShowFromMissingFolder", {"show", "@missing/in.miv"}, "missing/in.miv", "Invalid filename"},
+        // The batch tool reads a configuration only from a file of exactly one record.
+        FileErrorCase{"ShowLong", {"show", "@long.miv"}, "long.miv",
+                      "not a configuration file: 3913 bytes (a configuration holds 3912)"},
+        FileErrorCase{"ShowJson", {"show", "@a.json"}, "a.json",
+                      "not a configuration file: 5000 bytes (a configuration holds 3912)"},
+        FileErrorCase{"RunLong", {"run", "@long.miv", "--law", "e", "--steps", "1", "-o", "@out.miv"}, "long.miv",
+                      "not a configuration file: 3913 bytes"},
+        FileErrorCase{"RunJson", {"run", "@a.json", "--law", "e", "--steps", "1", "-o", "@out.miv"}, "a.json",
+                      "not a configuration file: 5000 bytes"},
+        FileErrorCase{"StatsLong", {"stats", "@long.miv", "--law", "e", "--steps", "1", "-o", "@out.json"},
+                      "long.miv", "not a configuration file: 3913 bytes"},
+        FileErrorCase{"ExportLong", {"export", "@long.miv", "-o", "@out.json"}, "long.miv",
+                      "not a configuration file: 3913 bytes"},
+        FileErrorCase{"ExportShortToStandardOutput", {"export", "@short.miv"}, "short.miv", "Read beyond end of file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -219,3 +239,100 @@ TEST(Steps, ZeroStepsWritesTheLoadedStateWithTheOverrides) {
     expected.AnnOn(1);
     EXPECT_EQ(ReadFile(f.Path("result.miv")), expected.Text());
 }
+
+TEST(Usage, AnUnknownCommandIsNamedWithTheCommands) {
+    TempFolder f;
+    const Outcome outcome = RunCli({"rnu", "in.miv"}, f);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(Lines(outcome.err).front(),
+              "kinetarium-cli: unknown command 'rnu'; the commands are show, run, stats, at, verify, info, export, import and new");
+    EXPECT_EQ(outcome.out, "");
+}
+
+namespace {
+
+struct CommandUsageCase {
+    const char* command;
+    std::vector<std::string> args;  // a wrong use of the command; "@x" stands for the path of x
+    const char* usage;
+};
+
+void PrintTo(const CommandUsageCase& c, std::ostream* os) { *os << c.command; }
+
+class CommandUsage : public ::testing::TestWithParam<CommandUsageCase> {};
+
+}  // namespace
+
+TEST_P(CommandUsage, FollowsAWrongUseOfTheCommand) {
+    TempFolder f;
+    PrepareFolder(f);
+    const Outcome outcome = RunCli(Expand(GetParam().args, f), f);
+    EXPECT_EQ(outcome.exitCode, 2);
+    const std::vector<std::string> lines = Lines(outcome.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), std::string("usage: kinetarium-cli ") + GetParam().usage + " (kinetarium-cli " +
+                                GetParam().command + " --help for details)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandUsage,
+    ::testing::Values(
+        CommandUsageCase{"show", {"show"}, "show FILE"},
+        CommandUsageCase{"run", {"run", "@good.miv", "--law", "q", "--steps", "1", "-o", "@result.miv"},
+                         "run IN --law LAW --steps N -o OUT [OPTIONS]"},
+        CommandUsageCase{"stats", {"stats", "@good.miv", "--law", "e", "--steps", "1", "--dt", "x"},
+                         "stats IN --law LAW --steps N [-o OUT] [OPTIONS]"},
+        CommandUsageCase{"export", {"export", "@good.miv", "-o", "@good.miv"}, "export FILE [-o OUT]"},
+        CommandUsageCase{"import", {"import", "@good.json"}, "import IN -o OUT"},
+        CommandUsageCase{"new", {"new", "@result.miv", "--count", "49", "--figure", "ring"},
+                         "new (OUT | -o OUT) [OPTIONS]"}),
+    [](const auto& info) { return std::string(info.param.command); });
+
+TEST(NewOutput, IsNamedOnceEitherAsOutOrWithO) {
+    TempFolder f;
+    const std::vector<std::string> figure{"--figure", "lattice", "--count", "8"};
+    std::vector<std::string> byName{"new", f.Path("named.miv").string()};
+    std::vector<std::string> byOption{"new", "-o", f.Path("option.miv").string()};
+    byName.insert(byName.end(), figure.begin(), figure.end());
+    byOption.insert(byOption.end(), figure.begin(), figure.end());
+    ASSERT_EQ(RunCli(byName, f).exitCode, 0);
+    ASSERT_EQ(RunCli(byOption, f).exitCode, 0);
+    EXPECT_EQ(ReadFile(f.Path("option.miv")), ReadFile(f.Path("named.miv")));
+    EXPECT_EQ(ReadFile(f.Path("option.miv")).size(), RecordSize);
+
+    const Outcome both = RunCli({"new", f.Path("a.miv").string(), "-o", f.Path("b.miv").string()}, f);
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_NE(both.err.find("not both"), std::string::npos) << both.err;
+    const Outcome neither = RunCli({"new", "--figure", "ring"}, f);
+    EXPECT_EQ(neither.exitCode, 2);
+    EXPECT_NE(neither.err.find("name the file to write"), std::string::npos) << neither.err;
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"named.miv", "option.miv"}));
+}
+
+namespace {
+
+class StandardOutputFailure : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+}  // namespace
+
+// Standard output is named in words, a file by its quoted name.
+TEST_P(StandardOutputFailure, IsToldAsStandardOutput) {
+    TempFolder f;
+    PrepareFolder(f);
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    SpawnOptions options;
+    options.standardOutput = full;
+    const Outcome outcome = RunCli(Expand(GetParam(), f), f, options);
+    close(full);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(Lines(outcome.err), std::vector<std::string>{"kinetarium-cli: standard output: Disk full"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StandardOutputFailure,
+    ::testing::Values(std::vector<std::string>{"show", "@good.miv"}, std::vector<std::string>{"export", "@good.miv"},
+                      std::vector<std::string>{"stats", "@good.miv", "--law", "e", "--steps", "5"},
+                      std::vector<std::string>{"run", "@good.miv", "--law", "e", "--steps", "5", "-o", "-"},
+                      std::vector<std::string>{"new", "-o", "-"}),
+    [](const auto& info) { return info.param[0]; });

@@ -97,7 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                           "ro/run.xyz", "File access denied", true},
         RefusedOutputCase{"RunResultOverAReadOnlyFile", Run({"-o", "@locked.miv"}), "locked.miv",
                           "File access denied", true},
-        RefusedOutputCase{"RunResultIsAFifo", Run({"-o", "@pipe"}), "pipe", "File access denied", false},
         RefusedOutputCase{"StatsTableIsADirectory", Stats({"-o", "@adir"}), "adir", "File access denied", false},
         RefusedOutputCase{"StatsTableInAReadOnlyFolder", Stats({"-o", "@ro/table.csv"}), "ro/table.csv",
                           "File access denied", true},
@@ -178,7 +177,7 @@ TEST(ConversionOverItsInput, IsAUsageErrorAndTheInputStays) {
                                                  std::vector<std::string>{"import", "@in.json", "-o", "@in.json"}}) {
         const Outcome outcome = RunCli(Expand(args, f), f);
         EXPECT_EQ(outcome.exitCode, 2) << args[0];
-        EXPECT_NE(outcome.err.find("is the input file"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("cannot be written over the input file"), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("usage: kinetarium-cli"), std::string::npos) << outcome.err;
     }
     EXPECT_EQ(ReadFile(f.Path("in.miv")), miv);

@@ -257,3 +257,40 @@ TEST(RunTrajectory, AnUnwritableTrajectoryStopsBeforeTheRunAndTouchesNothing) {
     EXPECT_NE(outcome.err.find("missing/run.xyz"), std::string::npos) << outcome.err;
     EXPECT_EQ(ReadFile(f.Path("out.miv")), "old result");
 }
+
+// Every count is read in decimal, whatever its leading zeros: 010 is ten, 08 is eight.
+TEST(RunCounts, WithLeadingZerosAreDecimal) {
+    TempFolder f;
+    ThreeMivons().Save(f.Path("in.miv"));
+    const Outcome ten = RunCli({"run", f.Path("in.miv").string(), "--law", "e", "--steps", "010", "-o",
+                                f.Path("ten.miv").string(), "--trajectory", f.Path("ten.xyz").string(), "--every",
+                                "005", "--threads", "02", "--quiet"},
+                               f);
+    ASSERT_EQ(ten.exitCode, 0) << ten.err;
+    EXPECT_TRUE(RawRecord(ReadFile(f.Path("ten.miv"))).Bytes() == RunInLibrary(ThreeMivons(), LawKind::EGravons, 10).bytes);
+    const std::string frames = ReadFile(f.Path("ten.xyz"));
+    std::vector<std::string> steps;
+    const std::regex stepField(" step=([0-9]+) ");
+    for (std::sregex_iterator it(frames.begin(), frames.end(), stepField), end; it != end; ++it)
+        steps.push_back((*it)[1]);
+    EXPECT_EQ(steps, (std::vector<std::string>{"0", "5", "10"}));
+
+    const Outcome eight = RunCli(
+        {"run", f.Path("in.miv").string(), "--law", "e", "--steps", "08", "-o", f.Path("eight.miv").string(), "--quiet"}, f);
+    ASSERT_EQ(eight.exitCode, 0) << eight.err;
+    EXPECT_TRUE(RawRecord(ReadFile(f.Path("eight.miv"))).Bytes() == RunInLibrary(ThreeMivons(), LawKind::EGravons, 8).bytes);
+
+    const Outcome rows =
+        RunCli({"stats", f.Path("in.miv").string(), "--law", "e", "--steps", "012", "--every", "04", "--quiet"}, f);
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    std::vector<std::string> rowSteps;
+    for (const std::string& line : Lines(rows.out)) rowSteps.push_back(line.substr(0, line.find(',')));
+    EXPECT_EQ(rowSteps, (std::vector<std::string>{"step", "0", "4", "8", "12"}));
+
+    const Outcome ring = RunCli({"new", f.Path("ring.miv").string(), "--figure", "ring", "--count", "010"}, f);
+    ASSERT_EQ(ring.exitCode, 0) << ring.err;
+    const RawRecord figure(ReadFile(f.Path("ring.miv")));
+    int live = 0;
+    for (int slot = 1; slot <= MaxSlots; ++slot) live += figure.Byte(Off::Gravon + slot - 1) != 0 ? 1 : 0;
+    EXPECT_EQ(live, 10);
+}

@@ -288,3 +288,142 @@ TEST(GoneReader, OfShowAndExportIsReportedWithExit141) {
         EXPECT_NE(outcome.err.find("standard output: its reader has gone"), std::string::npos) << outcome.err;
     }
 }
+
+TEST(ResultIntoAFifo, GetsTheWholeRecordOnceItsReaderCame) {
+    TempFolder f;
+    ThreeMivons().Save(f.Path("in.miv"));
+    ASSERT_EQ(mkfifo(f.Path("result").c_str(), 0600), 0);
+    std::string received;
+    const Outcome outcome = RunCliReadingFifo(
+        {"run", f.Path("in.miv").string(), "--law", "sp", "--steps", "25", "-o", f.Path("result").string(), "--quiet"},
+        f, f.Path("result"), received);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(RawRecord(received).Bytes(), RunInLibrary(ThreeMivons(), LawKind::SPGravons, 25).bytes);
+    EXPECT_TRUE(fs::is_fifo(f.Path("result")));
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"in.miv", "result"}));
+}
+
+namespace {
+
+struct WaitCase {
+    const char* name;
+    std::vector<std::string> args;  // "@x" stands for the path of x; "fifo" has no reader
+    int signalNumber;
+    int exitCode;
+    const char* ending;             // the end of the message, OUT standing for out.miv's path
+    bool resultHoldsTheStart;       // out.miv is written, with the start state
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class StopWhileWaitingForAReader : public ::testing::TestWithParam<WaitCase> {};
+
+}  // namespace
+
+// A FIFO is opened before the first step; a stop while it waits for its reader makes no step.
+TEST_P(StopWhileWaitingForAReader, MakesNoStepAndWritesTheStartState) {
+    const WaitCase& c = GetParam();
+    TempFolder f;
+    ThreeMivons().Save(f.Path("in.miv"));
+    ASSERT_EQ(mkfifo(f.Path("fifo").c_str(), 0600), 0);
+    const Outcome outcome = SignalCli(Expand(c.args, f), f, c.signalNumber, [&] {
+        return ErrorsSoFar(f).find("waiting for a reader of '" + f.Path("fifo").string() + "'") != std::string::npos;
+    });
+    ASSERT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+    std::string ending = c.ending;
+    if (const auto out = ending.find("OUT"); out != std::string::npos) ending.replace(out, 3, f.Path("out.miv").string());
+    EXPECT_NE(outcome.err.find(ending), std::string::npos) << outcome.err;
+    EXPECT_TRUE(fs::is_fifo(f.Path("fifo")));
+    if (c.resultHoldsTheStart) {
+        EXPECT_TRUE(ReadFile(f.Path("out.miv")) == ThreeMivons().Text()) << "out.miv is not the start state";
+        EXPECT_EQ(f.Names(), (std::vector<std::string>{"fifo", "in.miv", "out.miv"}));
+    } else {
+        EXPECT_EQ(f.Names(), (std::vector<std::string>{"fifo", "in.miv"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopWhileWaitingForAReader,
+    ::testing::Values(
+        WaitCase{"TrajectoryBySIGINT",
+                 {"run", "@in.miv", "--law", "e", "--steps", EndlessSteps, "-o", "@out.miv", "--trajectory", "@fifo"},
+                 SIGINT, 130, "interrupted while waiting for a reader (SIGINT); 'OUT' holds the start state", true},
+        WaitCase{"TrajectoryBySIGTERM",
+                 {"run", "@in.miv", "--law", "e", "--steps", EndlessSteps, "-o", "@out.miv", "--trajectory", "@fifo"},
+                 SIGTERM, 143, "(SIGTERM); 'OUT' holds the start state", true},
+        WaitCase{"ResultBySIGINT", {"run", "@in.miv", "--law", "e", "--steps", EndlessSteps, "-o", "@fifo"}, SIGINT,
+                 130, "interrupted while waiting for a reader (SIGINT); nothing was written", false},
+        WaitCase{"TableBySIGTERM", {"stats", "@in.miv", "--law", "e", "--steps", EndlessSteps, "-o", "@fifo"}, SIGTERM,
+                 143, "interrupted while waiting for a reader (SIGTERM); nothing was written", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct InPlaceCase {
+    const char* name;
+    std::vector<std::string> args;  // "@x" stands for the path of x; ro/kept is the output
+    const char* pieces;             // what the output is made of
+    int every;
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class InPlaceOnAFullDisk : public ::testing::TestWithParam<InPlaceCase> {};
+
+}  // namespace
+
+// A file that no new file may replace is rewritten where it is, so a full disk finds its old
+// content gone: it keeps what reached it whole, and the message says so.
+TEST_P(InPlaceOnAFullDisk, KeepsTheWholePiecesAndSaysWhatTheFileHolds) {
+    const InPlaceCase& c = GetParam();
+    TempFolder f;
+    f.ShareWithEveryone();
+    ThreeMivons().Save(f.Path("in.miv"));
+    fs::create_directory(f.Path("ro"));
+    WriteFile(f.Path("ro/kept"), std::string(30000, 'o') + "\n");
+    fs::permissions(f.Path("ro/kept"), fs::perms::all);
+    fs::permissions(f.Path("ro"), ReadOnlyFolder);
+
+    SpawnOptions options;
+    options.unprivileged = true;
+    options.fileSizeLimit = 20000;
+    const Outcome outcome = RunCli(Expand(c.args, f), f, options);
+    ASSERT_EQ(outcome.exitCode, 1) << outcome.err;
+    std::smatch match;
+    std::string pattern = f.Path("ro/kept").string();
+    pattern += "': I/O error 27; the file was rewritten in place and holds the ";
+    pattern += c.pieces;
+    pattern += " up to step ([0-9]+)";
+    const std::regex said(pattern);
+    ASSERT_TRUE(std::regex_search(outcome.err, match, said)) << outcome.err;
+    const int last = std::stoi(match[1]);
+    EXPECT_GT(last, 0);
+    EXPECT_EQ(last % c.every, 0);
+
+    const std::string kept = ReadFile(f.Path("ro/kept"));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), '\n') << "the last piece is cut short";
+    if (std::string(c.pieces) == "frames") {
+        const std::vector<int> steps = FrameSteps(kept);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), last);
+        EXPECT_EQ(static_cast<int>(steps.size()), last / c.every + 1);
+    } else {
+        const std::vector<std::string> rows = Lines(kept);
+        EXPECT_EQ(static_cast<int>(rows.size()), 1 + last / c.every + 1);
+        EXPECT_EQ(rows.back().rfind(std::to_string(last) + ",", 0), 0u) << rows.back();
+    }
+    EXPECT_EQ(NamesIn(f.Path("ro")), std::vector<std::string>{"kept"});
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"in.miv", "ro"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, InPlaceOnAFullDisk,
+    ::testing::Values(InPlaceCase{"Trajectory",
+                                  {"run", "@in.miv", "--law", "e", "--steps", "100000", "-o", "@out.miv", "--quiet",
+                                   "--trajectory", "@ro/kept", "--every", "3"},
+                                  "frames", 3},
+                      InPlaceCase{"Table",
+                                  {"stats", "@in.miv", "--law", "e", "--steps", "100000", "-o", "@ro/kept", "--quiet"},
+                                  "rows", 1}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -202,7 +202,7 @@ TEST(Archive, IsCheckedAsTheTrajectoryIs) {
         {{"--archive", "@in.miv"}, 2, "the archive cannot be written over the input file"},
         {{"--archive", "@out.miv"}, 2, "the archive and the result cannot be the same file"},
         {{"--archive", "@sub/../run.xyz", "--trajectory", "@run.xyz"}, 2, "the archive and the trajectory cannot be the same file"},
-        {{"--archive", "-", "--trajectory", "-"}, 2, "cannot both go to standard output"},
+        {{"--archive", "-", "--trajectory", "-"}, 2, "the archive and the trajectory cannot be the same file"},
         {{"--archive", "@missing/run.mivt"}, 1, "Invalid filename"},
         {{"--archive-every", "10"}, 2, "--archive-every requires --archive"},
         {{"--archive", "@run.mivt", "--archive-every", "0"}, 2, "expected a whole number"},

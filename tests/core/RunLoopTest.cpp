@@ -22,7 +22,12 @@ public:
     std::function<void(SimState&)> onPump;
 
     LawKind SelectedLaw() override { return law; }
-    void StepDone(SimState& sim) override { shownCounts.push_back(sim.StepCount); }
+    std::function<void(SimState&)> onStepDone;
+
+    void StepDone(SimState& sim) override {
+        shownCounts.push_back(sim.StepCount);
+        if (onStepDone) onStepDone(sim);
+    }
     void PumpEvents(SimState& sim) override {
         ++pumps;
         if (onPump) onPump(sim);
@@ -53,6 +58,28 @@ TEST(RunLoop, CountContinuesFromThePreviousRun) {
     RunLoop(sim, second, sim.StepCount);
     EXPECT_EQ(second.shownCounts, (std::vector<StepNumber>{3, 4, 5}));
     EXPECT_EQ(sim.StepCount, 5);
+}
+
+// A configuration that replaces the running one (from the pump, as New and Open do, or from a
+// hook) counts its own steps from 0; the loop's counter does not carry the old count over.
+TEST(RunLoop, AReplacedConfigurationCountsFromZero) {
+    for (const bool fromPump : {true, false}) {
+        SimState sim = EmptyState();
+        PlaceMivon(sim, 1, 1, 1, 0, 0, 0, 1, 0, 0);
+        ScriptedHooks hooks;
+        hooks.stopAfter = 6;
+        const auto replace = [&](SimState& s) {
+            if (hooks.pumps == 3) ConfigurationReplaced(s);
+        };
+        if (fromPump) hooks.onPump = replace;
+        else hooks.onStepDone = replace;
+        EXPECT_FALSE(RunLoop(sim, hooks, 150));
+        // From the pump after step 153; from the hook that shows step 154.
+        const std::vector<StepNumber> expected =
+            fromPump ? std::vector<StepNumber>{151, 152, 153, 1, 2, 3} : std::vector<StepNumber>{151, 152, 153, 154, 1, 2};
+        EXPECT_EQ(hooks.shownCounts, expected) << (fromPump ? "from the pump" : "from a hook");
+        EXPECT_EQ(sim.StepCount, expected.back());
+    }
 }
 
 TEST(RunLoop, StepsAreCountedWithoutAnyLiveMivon) {

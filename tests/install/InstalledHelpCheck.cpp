@@ -1,6 +1,6 @@
-// Copied beside an installed kinetarium and run from there: the main window's Russian and Polish
-// help commands must show the pages installed with the program, in share/kinetarium/help of the
-// same tree, whatever the DESTDIR.
+// Copied beside an installed kinetarium and run from there: the main window's English, Russian and
+// Polish help commands must show the pages installed with the program, in share/kinetarium/help of
+// the same tree, whatever the DESTDIR.
 
 #include <cstdio>
 
@@ -38,6 +38,7 @@ int main(int argc, char* argv[]) {
             std::printf("shown: %s\n", qPrintable(viewer->ShownPage()));
         }
     };
+    check(&TMainForm::Help1Click, "Tvelmoen.html");
     check(&TMainForm::RusHelpClick, "Tvelmoru.html");
     check(&TMainForm::PolHelpClick, "Tvelmopl.html");
     if (!prompts.errors.isEmpty()) {

@@ -8,10 +8,14 @@ build=$1 source=$2 prefix=$3 version=$4 helpCheck=$5
 . "$(dirname "$0")/check-kit.sh"
 need_tools file gzip
 
-# Every install rule is of the one unnamed component; naming it keeps the build's
-# install_manifest.txt, which lists what a real `make install` put in place, as it is.
-DESTDIR="$work/root" cmake --install "$build" --component Unspecified >"$work/install.log" ||
-  { cat "$work/install.log"; exit 1; }
+# Every install rule names its component, one per Debian package; installing them one by one keeps
+# the build's install_manifest.txt, which lists what a real `make install` put in place, as it is.
+components=$(sed -n 's/^set(CPACK_COMPONENTS_ALL "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" | tr ';' ' ')
+[[ -n $components ]] || { echo "FAILED: no package components in $build/CPackConfig.cmake" >&2; exit 1; }
+for component in $components; do
+  DESTDIR="$work/root" cmake --install "$build" --component "$component" >"$work/install.log" ||
+    { cat "$work/install.log"; exit 1; }
+done
 tree="$work/root$prefix"
 mkdir -p "$work/home" "$work/data"
 
@@ -43,47 +47,35 @@ wrong_use() {
 wrong_use --bogus
 wrong_use a.miv b.miv
 wrong_use ""
+# Also where there is no display at all, and among Qt's own options, which are Qt's.
+no_display_wrong_use() {
+  local out code
+  out=$(timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" QT_QPA_PLATFORM=xcb "$tree/bin/kinetarium" "$@" 2>&1) &&
+    code=0 || code=$?
+  [[ $code == 2 && $out == *"unknown option"* && $out == *"usage: kinetarium"* ]] ||
+    fail "kinetarium $* without a display ended with $code: $out"
+}
+no_display_wrong_use --bogus
+no_display_wrong_use -platform xcb -style Fusion --bogus
+no_display_wrong_use --reverse -display :99 -bogus=1
+# With Qt's options alone the program starts; it is still running when it is killed.
+code=0
+timeout -s KILL 5 env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=offscreen \
+  "$tree/bin/kinetarium" -platform offscreen -style=Fusion --reverse >"$work/started.log" 2>&1 || code=$?
+[[ $code == 137 ]] || fail "kinetarium with Qt's options ended with $code: $(cat "$work/started.log")"
 
-# The help window of the installed program finds both pages: the checker runs from the installed
+# The help window of the installed program finds the three pages: the checker runs from the installed
 # bin folder, with data and configuration folders of its own.
 cp "$helpCheck" "$tree/bin/"
 if ! out=$(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/data" \
            XDG_DATA_DIRS="$work/data" QT_QPA_PLATFORM=offscreen "$tree/bin/$(basename "$helpCheck")" 2>&1); then
-  fail "the installed help window did not show both pages: $out"
+  fail "the installed help window did not show the three pages: $out"
 fi
 rm "$tree/bin/$(basename "$helpCheck")"
 
-# Manual pages: the roff text without hyphen escapes and font changes, read whole (grep -q on a
-# pipe would cut it short).
-for program in kinetarium kinetarium-cli; do
-  gzip -dc "$tree/share/man/man1/$program.1.gz" | sed 's/\\-/-/g; s/\\f[BIRP]//g' >"$work/$program.1"
-done
-# The tags of the ".TP" entries of one section.
-section_tags() { awk -v section="$2" '/^\.SH/ { inside = ($0 ~ section) } inside && tp { print; } { tp = /^\.TP/ }' "$work/$1.1"; }
-for program in kinetarium kinetarium-cli; do
-  grep -q '^\.SH NAME' "$work/$program.1" || fail "$program.1 has no NAME"
-  grep -q '^\.SH SYNOPSIS' "$work/$program.1" || fail "$program.1 has no SYNOPSIS"
-done
-# Every option of the programs and of every command that kinetarium-cli lists.
-options() { awk '/^  *-/ { split($1, names, ","); for (i in names) if (names[i] ~ /^-/) print names[i] }'; }
-# Whether a page names an option as a whole word ("--A" is not found in "--A-odd").
-names_option() { grep -qE -- "(^|[^-[:alnum:]])$2([^-[:alnum:]]|\$)" "$work/$1.1"; }
-for option in $("$tree/bin/kinetarium" --help | options); do
-  names_option kinetarium "$option" || fail "kinetarium.1 does not mention $option"
-done
-commands=$("$tree/bin/kinetarium-cli" --help | awk '/^Subcommands:$/ { on = 1; next } on && /^$/ { exit } on { print $1 }')
-[[ -n $commands ]] || fail "kinetarium-cli --help lists no commands"
-for command in $commands; do
-  grep -q "^\.SS \"$command\"" "$work/kinetarium-cli.1" || fail "kinetarium-cli.1 has no part for the command $command"
-  for option in $("$tree/bin/kinetarium-cli" "$command" --help | options); do
-    names_option kinetarium-cli "$option" || fail "kinetarium-cli.1 does not mention $command $option"
-  done
-done
-# Every exit code, in an EXIT STATUS section.
-[[ $(section_tags kinetarium 'EXIT STATUS' | xargs) == "0 2" ]] ||
-  fail "kinetarium.1 exit codes: $(section_tags kinetarium 'EXIT STATUS' | xargs)"
-[[ $(section_tags kinetarium-cli 'EXIT STATUS' | xargs) == "0 1 2 3 4 129 130 141 143" ]] ||
-  fail "kinetarium-cli.1 exit codes: $(section_tags kinetarium-cli 'EXIT STATUS' | xargs)"
+# Manual pages.
+read_manual_pages "$tree/share/man/man1"
+check_manual_pages "$tree/bin"
 
 finish
 echo "installed under DESTDIR$prefix: $(wc -l <"$work/installed") files, all as expected"

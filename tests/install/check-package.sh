@@ -1,42 +1,177 @@
 #!/bin/bash
-# check-package.sh PACKAGE_BUILD_DIR SOURCE_DIR
-# Checks the Debian package that `make package` built: its name, its control fields and
-# dependencies, its files (dpkg-deb -c) and lintian's verdict.
+# check-package.sh PACKAGE_BUILD_DIR SOURCE_DIR TEST_BUILD_DIR
+# Checks the Debian packages that `make package` built, kinetarium-cli and kinetarium: their
+# control fields and dependencies, their files (dpkg-deb -c), their manual pages and change log,
+# an upgrade from the single package of earlier versions, the desktop entry against the real
+# window, the packaged batch tool's results against the test build's, and lintian's verdict.
 set -euo pipefail
-build=$1 source=$2
+build=$1 source=$2 testBuild=$3
 . "$(dirname "$0")/check-kit.sh"
-need_tools dpkg-deb lintian
+need_tools dpkg-deb dpkg lintian Xvfb xwininfo
 
 version=$("$build/kinetarium-cli" --version | awk '{ print $NF }')
 fonts=$(sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$/\1/p' "$source/CMakeLists.txt")
-deb="$build/kinetarium_${version}_amd64.deb"
-[[ -f $deb ]] || { echo "FAILED: no $deb" >&2; ls "$build"/*.deb >&2 || true; exit 1; }
-
-# Control fields.
-field() { dpkg-deb -f "$deb" "$1"; }
-[[ $(field Package) == kinetarium ]] || fail "Package: $(field Package)"
-[[ $(field Version) == "$version" ]] || fail "Version: $(field Version), the programs say $version"
-[[ $(field Architecture) == amd64 ]] || fail "Architecture: $(field Architecture)"
-[[ $(field Section) == science ]] || fail "Section: $(field Section)"
-[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
-[[ $(field Description | wc -l) -ge 3 ]] || fail "the description has no long part"
-depends=$(field Depends)
-dependencyNames=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
 [[ -n $fonts ]] || fail "no font package named in CMakeLists.txt"
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6charts6 libc6 libstdc++6 qt6-qpa-plugins $fonts; do
-  grep -qxF "$needed" <<<"$dependencyNames" || fail "Depends lacks $needed: $depends"
+declare -A deb
+for package in kinetarium-cli kinetarium; do
+  deb[$package]="$build/${package}_${version}_amd64.deb"
+  [[ -f ${deb[$package]} ]] || { echo "FAILED: no ${deb[$package]}" >&2; ls "$build"/*.deb >&2 || true; exit 1; }
+done
+# Each package unpacked, as it would be installed.
+for package in kinetarium-cli kinetarium; do
+  mkdir -p "$work/$package"
+  dpkg-deb -x "${deb[$package]}" "$work/$package"
 done
 
-# Files: exactly the installed list under /usr, owned by root, with their folders.
-dpkg-deb -c "$deb" >"$work/listing"
-awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' "$work/listing" | LC_ALL=C sort >"$work/packaged"
-expected_files "$source" >"$work/expected"
-diff -u "$work/expected" "$work/packaged" || fail "packaged files differ from the expected list (- expected, + packaged)"
-awk '$2 != "root/root" { print }' "$work/listing" | grep . && fail "files not owned by root"
-awk '$1 ~ /^-/ && $6 ~ /\/bin\// && $1 != "-rwxr-xr-x" { print }' "$work/listing" | grep . && fail "programs not mode 755"
+# Control fields, the same for both.
+field() { dpkg-deb -f "${deb[$1]}" "$2"; }
+names() { tr ',' '\n' <<<"$1" | awk 'NF { print $1 }'; }
+for package in kinetarium-cli kinetarium; do
+  [[ $(field $package Package) == "$package" ]] || fail "Package: $(field $package Package)"
+  [[ $(field $package Source) == kinetarium ]] || fail "$package Source: $(field $package Source)"
+  [[ $(field $package Version) == "$version" ]] || fail "$package Version: $(field $package Version), the programs say $version"
+  [[ $(field $package Architecture) == amd64 ]] || fail "$package Architecture: $(field $package Architecture)"
+  [[ $(field $package Section) == science ]] || fail "$package Section: $(field $package Section)"
+  [[ $(field $package Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "$package Maintainer: $(field $package Maintainer)"
+  [[ $(field $package Description | wc -l) -ge 3 ]] || fail "$package: the description has no long part"
+done
 
-# Lintian: no errors; what it reports besides is shown.
-lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$work/lintian" || fail "lintian reports errors"
+# The batch tool needs the C and C++ runtime and zlib (for the timeline files' CRC-32, a package
+# every Debian system has) and nothing else: no Qt, no X, no fonts. It takes the batch tool over
+# from the single package of earlier versions.
+cliDepends=$(field kinetarium-cli Depends)
+for needed in libc6 libstdc++6; do
+  grep -qxF "$needed" <<<"$(names "$cliDepends")" || fail "kinetarium-cli Depends lacks $needed: $cliDepends"
+done
+names "$cliDepends" | grep -vxE 'libc6|libgcc-s1|libstdc\+\+6|zlib1g' &&
+  fail "kinetarium-cli depends on more than the C and C++ runtime and zlib: $cliDepends"
+for relation in Breaks Replaces; do
+  [[ $(field kinetarium-cli $relation) == "kinetarium (<< $version)" ]] ||
+    fail "kinetarium-cli $relation: '$(field kinetarium-cli $relation)', not 'kinetarium (<< $version)'"
+done
+readelf -d "$work/kinetarium-cli/usr/bin/kinetarium-cli" | awk '/NEEDED/ { print $NF }' | tr -d '[]' |
+  grep -vE '^lib(c|m|stdc\+\+|gcc_s|z)\.so\.[0-9]+$' && fail "the batch tool links more than the C and C++ runtime and zlib"
+# The window: the Qt libraries the scan finds, the platform plugins and fonts it cannot see, and
+# the batch tool recommended.
+programDepends=$(field kinetarium Depends)
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6charts6 libc6 libstdc++6 qt6-qpa-plugins $fonts; do
+  grep -qxF "$needed" <<<"$(names "$programDepends")" || fail "kinetarium Depends lacks $needed: $programDepends"
+done
+[[ $(names "$(field kinetarium Recommends)") == kinetarium-cli ]] || fail "kinetarium Recommends: $(field kinetarium Recommends)"
+
+# Files: exactly the installed list under /usr, owned by root, with their folders.
+for package in kinetarium-cli kinetarium; do
+  dpkg-deb -c "${deb[$package]}" >"$work/$package.listing"
+  awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' "$work/$package.listing" | LC_ALL=C sort >"$work/$package.packaged"
+  expected_files "$source" "$package" >"$work/$package.expected"
+  diff -u "$work/$package.expected" "$work/$package.packaged" ||
+    fail "$package: packaged files differ from the expected list (- expected, + packaged)"
+  awk '$2 != "root/root" { print }' "$work/$package.listing" | grep . && fail "$package: files not owned by root"
+  awk '$1 ~ /^-/ && $6 ~ /\/bin\// && $1 != "-rwxr-xr-x" { print }' "$work/$package.listing" | grep . &&
+    fail "$package: programs not mode 755"
+done
+# The English documentation: the README whole, and every help page there is.
+cmp -s "$source/README.md" "$work/kinetarium-cli/usr/share/doc/kinetarium-cli/README.md" ||
+  fail "kinetarium-cli does not carry the README as it is"
+for page in "$source"/help/*.html; do
+  cmp -s "$page" "$work/kinetarium/usr/share/kinetarium/help/$(basename "$page")" ||
+    fail "kinetarium does not carry the help page $(basename "$page") as it is"
+done
+
+# The manual pages as packaged, against the packaged programs.
+mkdir -p "$work/man" "$work/bin"
+cp "$work"/kinetarium*/usr/share/man/man1/*.1.gz "$work/man/"
+cp "$work"/kinetarium*/usr/bin/* "$work/bin/"
+read_manual_pages "$work/man"
+check_manual_pages "$work/bin"
+
+# The change log says what this version brings.
+for package in kinetarium-cli kinetarium; do
+  gzip -dc "$work/$package/usr/share/doc/$package/changelog.gz" >"$work/$package.changelog"
+  head -1 "$work/$package.changelog" | grep -qF "kinetarium ($version) " || fail "$package: the change log does not begin with $version"
+  entries=$(awk 'NR > 1 && /^kinetarium / { exit } /^  \* / { n++ } END { print n + 0 }' "$work/$package.changelog")
+  ((entries >= 3)) || fail "$package: the change log of $version lists $entries changes"
+done
+
+# An upgrade from the single package of earlier versions, which held the batch tool itself: both
+# packages go in at once over it in a private dpkg database, the batch tool first, as apt may
+# order them (apt lets dpkg deconfigure a package that a new one breaks), and the batch tool
+# changes hands.
+root="$work/dpkg-root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$work/old/DEBIAN" "$work/old/usr/bin"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+printf 'Package: kinetarium\nVersion: 1.1\nArchitecture: amd64\nMaintainer: %s\nDescription: the single package of 1.1\n' \
+  "$(field kinetarium Maintainer)" >"$work/old/DEBIAN/control"
+for program in kinetarium kinetarium-cli; do printf '#!/bin/sh\n' >"$work/old/usr/bin/$program"; chmod 755 "$work/old/usr/bin/$program"; done
+dpkg-deb --root-owner-group -b "$work/old" "$work/old.deb" >/dev/null
+private_dpkg() { dpkg --root="$root" --force-not-root --force-depends --auto-deconfigure --log=/dev/null "$@"; }
+private_dpkg -i "$work/old.deb" >"$work/dpkg.log" 2>&1 || fail "the old package did not install: $(cat "$work/dpkg.log")"
+if private_dpkg -i "${deb[kinetarium-cli]}" "${deb[kinetarium]}" >"$work/dpkg.log" 2>&1; then
+  owner=$(dpkg-query --root="$root" -S /usr/bin/kinetarium-cli | cut -d: -f1)
+  [[ $owner == kinetarium-cli ]] || fail "after the upgrade, /usr/bin/kinetarium-cli belongs to $owner"
+  cmp -s "$root/usr/bin/kinetarium-cli" "$work/kinetarium-cli/usr/bin/kinetarium-cli" ||
+    fail "after the upgrade, /usr/bin/kinetarium-cli is not the new batch tool"
+  private_dpkg -r kinetarium >"$work/dpkg.log" 2>&1 || fail "removing kinetarium failed: $(cat "$work/dpkg.log")"
+  [[ -x $root/usr/bin/kinetarium-cli && ! -e $root/usr/bin/kinetarium ]] ||
+    fail "removing kinetarium did not leave the batch tool alone"
+else
+  fail "the upgrade from the single package failed: $(cat "$work/dpkg.log")"
+fi
+
+# The desktop entry's StartupWMClass is the class of the packaged program's real window.
+wmClass=$(sed -n 's/^StartupWMClass=//p' "$work/kinetarium/usr/share/applications/"*.desktop)
+[[ -n $wmClass ]] || fail "the desktop entry has no StartupWMClass"
+# stop PID... : ends the processes this check started, whether or not they are still running.
+stop() {
+  local pid
+  for pid in "$@"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
+xServer=$! window=""
+trap 'stop $window $xServer; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+display=":$(cat "$work/display")"
+mkdir -p "$work/home"
+env DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=xcb \
+  "$work/kinetarium/usr/bin/kinetarium" >"$work/window.log" 2>&1 &
+window=$!
+shownClass=""
+for _ in $(seq 1 300); do
+  # xwininfo lists each window with its instance and class: ... ("kinetarium" "CLASS") ...
+  shownClass=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | sed -n 's/.*("kinetarium" "\([^"]*\)").*/\1/p' | head -1)
+  [[ -n $shownClass ]] && break
+  sleep 0.1
+done
+stop $window $xServer
+window="" xServer=""
+[[ $shownClass == "$wmClass" ]] ||
+  fail "the window's class is '$shownClass', the desktop entry's StartupWMClass '$wmClass' ($(cat "$work/window.log"))"
+
+# The packaged batch tool, built with Debian's flags, computes the same bits as the test build.
+packaged="$work/kinetarium-cli/usr/bin/kinetarium-cli" tested="$testBuild/kinetarium-cli"
+for tool in packaged tested; do
+  out="$work/runs-$tool"
+  mkdir -p "$out"
+  "${!tool}" new -o "$out/cloud.miv" --figure random --count 24 --seed 19 --speed 0.2 --A-odd 5 --A-even 6 --ann on
+  for law in e p se sp; do
+    "${!tool}" run "$out/cloud.miv" --law $law --steps 400 --dt 0.0005 -o "$out/$law.miv" \
+      --trajectory "$out/$law.xyz" --every 40 --quiet
+  done
+  "${!tool}" stats "$out/cloud.miv" --law sp --steps 400 --every 20 --quiet -o "$out/sp.csv"
+done
+diff -r "$work/runs-packaged" "$work/runs-tested" >/dev/null ||
+  fail "the packaged batch tool's results differ from the test build's: $(diff -rq "$work/runs-packaged" "$work/runs-tested")"
+
+# Lintian: no error and no warning on either package; its remarks besides are shown.
+for package in kinetarium-cli kinetarium; do
+  lintian --fail-on error,warning --tag-display-limit 0 "${deb[$package]}" | tee "$work/$package.lintian" ||
+    fail "lintian reports errors or warnings on $package"
+done
 
 finish
-echo "$(basename "$deb"): $(wc -l <"$work/packaged") files as expected, Depends: $depends"
+for package in kinetarium-cli kinetarium; do
+  echo "$(basename "${deb[$package]}"): $(wc -l <"$work/$package.packaged") files as expected, Depends: $(field $package Depends)"
+done

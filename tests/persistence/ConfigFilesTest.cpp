@@ -20,6 +20,7 @@
 #include "RecordKit.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
+#include "persistence/OutputTargets.h"
 
 namespace fs = std::filesystem;
 
@@ -159,8 +160,11 @@ TEST_P(ReadConfigSizes, ReadsTheFirstRecordOnly) {
     const std::string content = Pattern(GetParam());
     Spill(At("c.miv"), content);
     SimState sim;
-    ASSERT_TRUE(ReadConfigFile(sim, At("c.miv")).Ok());
+    std::int64_t fileBytes = 0;
+    ASSERT_TRUE(ReadConfigFile(sim, At("c.miv"), &fileBytes).Ok());
     EXPECT_EQ(AsString(EncodeRecord(sim.FileRec)), content.substr(0, 3912));
+    // The caller learns how much was left unread.
+    EXPECT_EQ(fileBytes, static_cast<std::int64_t>(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReadConfigSizes, ::testing::Values(3912u, 3913u, 20000u));
@@ -537,3 +541,32 @@ TEST_F(CommentFile, MissingFileIsAnOpenFailureAndLeavesTheText) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- one file, two names
+
+// Outputs are kept off the files the program holds by comparing files, not spellings.
+TEST_F(FilesTest, SameFileComparesFilesNotSpellings) {
+    Spill(At("a.miv"), "a");
+    Spill(At("b.miv"), "b");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(dir / "a.miv", dir / "link.miv");
+    fs::create_symlink("sub", dir / "folderLink");
+    fs::create_hard_link(dir / "a.miv", dir / "hard.miv");
+    const struct {
+        std::string first, second;
+        bool same;
+    } cases[] = {
+        {At("a.miv"), At("a.miv"), true},
+        {At("a.miv"), At("sub/../a.miv"), true},
+        {At("a.miv"), At("link.miv"), true},
+        {At("a.miv"), At("hard.miv"), true},
+        {At("sub/new.miv"), At("folderLink/new.miv"), true},  // a file not made yet
+        {At("a.miv"), At("b.miv"), false},
+        {At("a.miv"), At("sub/a.miv"), false},
+        {At("new.miv"), At("other.miv"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameFile(c.first, c.second), c.same) << c.first << " / " << c.second;
+        EXPECT_EQ(SameFile(c.second, c.first), c.same) << c.second << " / " << c.first;
+    }
+}

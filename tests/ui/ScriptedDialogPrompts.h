@@ -20,6 +20,9 @@ public:
     QStringList openAnswers;
     QStringList saveAnswers;
     QList<bool> confirmAnswers;
+    // Answers to Yes/No/Cancel questions; without one, the next confirmAnswers entry is taken as
+    // Yes or No. Both kinds are recorded in confirmations.
+    QList<Answer> answers;
     QStringList exportAnswers;
     QList<std::optional<int>> countAnswers;
     std::function<int(QDialog&)> modalScript;
@@ -62,6 +65,12 @@ public:
         Answering();
         confirmations << title + "|" + question;
         return confirmAnswers.isEmpty() ? false : confirmAnswers.takeFirst();
+    }
+    Answer AskYesNoCancel(QWidget*, const QString& title, const QString& question) override {
+        Answering();
+        confirmations << title + "|" + question;
+        if (!answers.isEmpty()) return answers.takeFirst();
+        return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst() ? Answer::Yes : Answer::No;
     }
     void Information(QWidget*, const QString& title, const QString& message) override {
         Answering();

@@ -153,32 +153,39 @@ private slots:
         for (int column = 1; column <= 5; ++column) QVERIFY(dlg.CellText(column, 2).isEmpty());
     }
 
-    // The window system's paints bring the boxes back to slot 1; the dialog's own updates
-    // (typing, a selection, a repaint) do not, so typed text survives them.
-    void onlyWindowPaintsRefill() {
+    // Nothing typed is lost to a repaint: neither the dialog's own updates nor the window
+    // system's paints (uncovering, minimise and restore) refill the boxes.
+    void paintsKeepWhatWasTyped() {
         TEditDlg& dlg = Shown();
         ClickCell(5, 2);
         QCOMPARE(dlg.NumberOfMivon->text(), QString("5"));
         dlg.EditA->setFocus();
         dlg.EditA->selectAll();
         QTest::keyClicks(dlg.EditA, "42");
+        dlg.EditDT->setText("0.125");
         dlg.repaint();
         dlg.EditA->repaint();
         dlg.update();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        QCOMPARE(dlg.EditA->text(), QString("42"));
-        QCOMPARE(dlg.NumberOfMivon->text(), QString("5"));
 
         Sim.Dt = 0.75L;
         QWindow* window = dlg.windowHandle();
         QVERIFY(window && window->isExposed());
         QExposeEvent expose(QRegion(QRect(QPoint(0, 0), dlg.size())));
         QCoreApplication::sendEvent(window, &expose);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QCOMPARE(dlg.NumberOfMivon->text(), QString("5"));
+        QCOMPARE(dlg.EditA->text(), QString("42"));
+        QCOMPARE(dlg.EditDT->text(), QString("0.125"));
+        QCOMPARE(dlg.MivonsTable->currentRow(), 4);
+        QCOMPARE(Sim.A[5], Extended(5));  // nothing was recorded
+
+        // Opening the dialog again fills it afresh.
+        dlg.hide();
+        Shown();
         QCOMPARE(dlg.NumberOfMivon->text(), QString("1"));
         QCOMPARE(dlg.EditA->text(), QString("1"));
         QCOMPARE(dlg.EditDT->text(), QString("0.75"));
-        QCOMPARE(dlg.MivonsTable->currentRow(), 4);  // the grid keeps its selected row
-        QCOMPARE(Sim.A[5], Extended(5));            // nothing was submitted
     }
 
     void selectByMouseAndKeyboard() {
@@ -433,6 +440,52 @@ private slots:
             if (!path.isEmpty() && target != "dir") QVERIFY(!QFile::exists(path));
             if (target == "dir") QVERIFY(QFileInfo(path).isDir());
         }
+    }
+
+    // OK and Save As with values typed for a slot but not recorded with Yes ask first. Yes records
+    // them and saves, No saves without them, Cancel goes back to the dialog with nothing saved, and
+    // so does Yes when a box cannot be read. After Save As the boxes show what was saved.
+    void savesAskToRecordTypedValuesFirst_data() {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<QString>("typed");   // typed into X of slot 7; "" nothing typed
+        QTest::addColumn<int>("answer");      // Prompts::Answer
+        for (const bool saveAs : {false, true}) {
+            const char* command = saveAs ? "Save As" : "OK";
+            QTest::addRow("%s, Yes", command) << saveAs << "70.5" << int(Prompts::Answer::Yes);
+            QTest::addRow("%s, No", command) << saveAs << "70.5" << int(Prompts::Answer::No);
+            QTest::addRow("%s, Cancel", command) << saveAs << "70.5" << int(Prompts::Answer::Cancel);
+            QTest::addRow("%s, Yes, unreadable", command) << saveAs << "7-" << int(Prompts::Answer::Yes);
+            QTest::addRow("%s, nothing typed", command) << saveAs << "" << int(Prompts::Answer::Cancel);
+        }
+    }
+    void savesAskToRecordTypedValuesFirst() {
+        QFETCH(bool, saveAs);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        TEditDlg& dlg = Shown();
+        ClickCell(7, 1);
+        if (!typed.isEmpty()) dlg.EditX->setText(typed);
+        prompts_->answers << Prompts::Answer(answer);
+        const QString path = Path("typed.miv");
+        prompts_->saveAnswers << path;
+
+        QTest::mouseClick(saveAs ? dlg.Saveas : dlg.OKBtn, Qt::LeftButton);
+
+        QCOMPARE(prompts_->confirmations, typed.isEmpty() ? QStringList{}
+                                                          : QStringList{"Confirm|Record the values of slot 7 first?"});
+        const bool recorded = typed == "70.5" && answer == int(Prompts::Answer::Yes);
+        const bool saved = typed.isEmpty() || (typed == "70.5" && answer != int(Prompts::Answer::Cancel));
+        QVERIFY(SameBits(Sim.X[7], recorded ? 70.5L : -7.0L));
+        QCOMPARE(prompts_->saveAsked, saved ? 1 : 0);
+        QCOMPARE(QFile::exists(path), saved);
+        if (saved) QVERIFY(SameBits(RecordOf(FileBytes(path)).X[7], recorded ? 70.5L : -7.0L));
+        QCOMPARE(prompts_->errors, typed == "7-" ? QStringList{"'7-' is not a valid floating point value"}
+                                                 : QStringList{});
+        // OK ends the dialog once it has gone on to the save; otherwise the typing is still there.
+        QCOMPARE(dlg.isVisible(), saveAs || !saved);
+        if (!saved) QCOMPARE(dlg.EditX->text(), typed);
+        if (saveAs && saved) QCOMPARE(dlg.EditX->text(), recorded ? QString("70.5") : QString("-7"));
+        QCOMPARE(dlg.NumberOfMivon->text(), QString("7"));
     }
 
     // Save As writes the file but leaves the name, the start file and the copies.

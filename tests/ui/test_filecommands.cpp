@@ -184,6 +184,7 @@ private slots:
         QCOMPARE(prompts_->modalShown.first(), editDlg_.get());
         QVERIFY(prompts_->errors.isEmpty());
         QVERIFY(SameBits(Sim.X[1], 2.5L));  // what the editor stored stays, whatever the end
+        QCOMPARE(form_->ListingCellText(3, 1), QString("2.5"));  // and the listing shows it
         QCOMPARE(form_->Comment->toPlainText(), QString("kept"));
         if (ok) {
             QVERIFY(!Sim.SpiralMode);
@@ -192,7 +193,6 @@ private slots:
             QCOMPARE(Sim.StepCount, 0);
             QCOMPARE(form_->LTime->text(), QString("0"));
             QCOMPARE(form_->EditDT->text(), QString("0.125"));
-            QCOMPARE(form_->ListingCellText(3, 1), QString("2.5"));
             QVERIFY(SameBits(Sim.XNew[1], 2.5L) && SameBits(Sim.ViewX[1], 2.5L));
             QVERIFY(SameBits(RecordOf(path).X[1], 2.5L));
             QCOMPARE(StartFileText(), path);
@@ -291,6 +291,166 @@ private slots:
         }
     }
 
+    // The name box names the file the configuration was last read from or written to (or a
+    // figure's title), and Save writes there: a command that fails leaves both as they were, and a
+    // start file that cannot be written does not keep a configuration from being loaded or saved.
+    // The start file is made unwritable by a plain file where its folder should be, which holds
+    // for root too.
+    void fileNameFollowsTheConfiguration_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("target");  // the file the command reads or writes
+        QTest::addColumn<bool>("startBlocked");
+        QTest::addColumn<QString>("outcome");  // "done", "failed", "start file"
+        QTest::newRow("Open") << "open" << "good.miv" << false << "done";
+        QTest::newRow("Open, missing file") << "open" << "missing.miv" << false << "failed";
+        QTest::newRow("Open, short file") << "open" << "short.miv" << false << "failed";
+        QTest::newRow("Open, a folder") << "open" << "adir" << false << "failed";
+        QTest::newRow("Open, start file unwritable") << "open" << "good.miv" << true << "start file";
+        QTest::newRow("Save") << "save" << "" << false << "failed";
+        QTest::newRow("Save As") << "save as" << "new.miv" << false << "done";
+        QTest::newRow("Save As, folder is a file") << "save as" << "blocker/new.miv" << false << "failed";
+        QTest::newRow("Save As, a folder") << "save as" << "adir" << false << "failed";
+        QTest::newRow("Save As, start file unwritable") << "save as" << "new.miv" << true << "start file";
+        QTest::newRow("zero velocities") << "zero" << "new.miv" << false << "done";
+        QTest::newRow("zero velocities, folder is a file") << "zero" << "blocker/new.miv" << false << "failed";
+        QTest::newRow("zero velocities, start file unwritable") << "zero" << "new.miv" << true << "start file";
+        QTest::newRow("editor OK") << "editor" << "new.miv" << false << "done";
+        QTest::newRow("editor OK, folder is a file") << "editor" << "blocker/new.miv" << false << "failed";
+        QTest::newRow("editor OK, a folder") << "editor" << "adir" << false << "failed";
+        QTest::newRow("editor OK, start file unwritable") << "editor" << "new.miv" << true << "start file";
+        QTest::newRow("Mivons") << "mivons" << "good.miv" << false << "done";
+        QTest::newRow("Mivons, short file") << "mivons" << "short.miv" << false << "failed";
+    }
+    void fileNameFollowsTheConfiguration() {
+        QFETCH(QString, command);
+        QFETCH(QString, target);
+        QFETCH(bool, startBlocked);
+        QFETCH(QString, outcome);
+        WriteConfig(Path("good.miv"), 3);
+        WriteBytes(Path("short.miv"), QByteArray(3911, '\x05'));
+        WriteBytes(Path("blocker"), "a plain file");
+        QVERIFY(QDir().mkdir(Path("adir")));
+        if (startBlocked) {
+            // The program as started where its configuration folder cannot be made.
+            startFile_ = Path("blocker/config/Start.048");
+            form_.reset();
+            editDlg_ = std::make_unique<TEditDlg>(*prompts_, startFile_);
+            form_ = std::make_unique<TMainForm>(*prompts_, startFile_);
+            form_->AttachDialogs(editDlg_.get(), aboutBox_.get());
+            prompts_->errors.clear();
+        }
+        MivonsShownAfterSteps();
+        Sim.Stopped = true;
+        const QString path = target.isEmpty() ? QString() : Path(target);
+        if (command == "mivons") WriteBytes(startFile_, QFile::encodeName(path));
+        const QByteArray startBefore = FileBytes(startFile_);
+        const SimState before = Sim;
+
+        prompts_->openAnswers << path;
+        prompts_->saveAnswers << path;
+        prompts_->modalScript = [&](QDialog& dialog) {
+            auto& editor = static_cast<TEditDlg&>(dialog);
+            editor.FormPaint();
+            return editor.OKBtnClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        if (command == "open") form_->Open1Click();
+        else if (command == "save") form_->Save1Click();
+        else if (command == "save as") form_->Saveas1Click();
+        else if (command == "zero") form_->Null00Click();
+        else if (command == "editor") form_->New1Click();
+        else if (command == "mivons") form_->Mivons1Click();
+
+        if (outcome == "failed") {
+            QCOMPARE(prompts_->errors.size(), 1);
+            QCOMPARE(Sim.ConfigName, before.ConfigName);
+            QCOMPARE(Sim.ConfigNameHasFile, before.ConfigNameHasFile);
+            QCOMPARE(form_->FName->text(), QString("/earlier/work.miv"));
+            QCOMPARE(FileBytes(startFile_), startBefore);
+            if (command == "open" || command == "mivons") QVERIFY(SameBits(Sim.A[1], 501));
+        } else {
+            QCOMPARE(QString::fromStdString(Sim.ConfigName), path);
+            QVERIFY(Sim.ConfigNameHasFile);
+            QCOMPARE(form_->FName->text(), path);
+            if (outcome == "done") {
+                QVERIFY(prompts_->errors.isEmpty());
+                QCOMPARE(FileBytes(startFile_), QFile::encodeName(path));
+            } else {
+                // Said once, with the start file's name; the configuration is in place all the same.
+                QCOMPARE(prompts_->errors.size(), 1);
+                QVERIFY2(prompts_->errors.first().contains(startFile_) &&
+                             prompts_->errors.first().contains("could not be updated"),
+                         qPrintable(prompts_->errors.first()));
+                QVERIFY(!QFile::exists(startFile_));
+            }
+            if (command == "open" || command == "mivons") QVERIFY(SameBits(Sim.A[1], 4));
+            else QVERIFY(SameBits(RecordOf(path).A[1], 501));
+        }
+
+        // Save writes to the file the name box names, when the configuration has one.
+        prompts_->errors.clear();
+        Sim.A[1] = 4242;
+        prompts_->saveAnswers = {Path("asked.miv")};
+        const int askedBefore = prompts_->saveAsked;
+        form_->Save1Click();
+        if (Sim.ConfigNameHasFile && outcome != "failed") {
+            QCOMPARE(prompts_->saveAsked, askedBefore);
+            QVERIFY(SameBits(RecordOf(form_->FName->text()).A[1], 4242));
+        }
+        QVERIFY(!QFile::exists(Path("asked.miv")));
+        QCOMPARE(FileBytes(Path("short.miv")), QByteArray(3911, '\x05'));
+    }
+
+    // A file longer than one record opens, the information box says how much was read, and Save
+    // asks for a name instead of cutting the file to the record.
+    void aLongerFileIsNotCut_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("Open") << "open";
+        QTest::newRow("start-up") << "start";
+        QTest::newRow("Mivons") << "mivons";
+    }
+    void aLongerFileIsNotCut() {
+        QFETCH(QString, road);
+        const QString path = Path("long.miv");
+        WriteConfig(path, 6);
+        QFile extra(path);
+        QVERIFY(extra.open(QIODevice::Append));
+        extra.write(QByteArray(88, 'x'));
+        extra.close();
+        const QByteArray longFile = FileBytes(path);
+        QCOMPARE(longFile.size(), qsizetype(4000));
+        if (road == "open") {
+            prompts_->openAnswers << path;
+            form_->Open1Click();
+        } else if (road == "start") {
+            Restart(QFile::encodeName(path));
+        } else {
+            WriteBytes(startFile_, QFile::encodeName(path));
+            form_->Mivons1Click();
+        }
+        QVERIFY(prompts_->errors.isEmpty());
+        QCOMPARE(form_->FName->text(), path);
+        QVERIFY(SameBits(Sim.A[1], 7));
+        QCOMPARE(prompts_->informations,
+                 QStringList{QString("Information|Only the first 3912 of 4000 bytes of '%1' were read. Save asks "
+                                     "for a file name, so that this file is not cut to what was read.")
+                                 .arg(path)});
+
+        // Save asks; cancelled, nothing is written.
+        form_->Save1Click();
+        QCOMPARE(prompts_->saveAsked, 1);
+        QCOMPARE(FileBytes(path), longFile);
+        // Saved under another name, Save goes on writing there.
+        prompts_->saveAnswers << Path("short-again.miv");
+        form_->Save1Click();
+        QCOMPARE(prompts_->saveAsked, 2);
+        QCOMPARE(FileBytes(Path("short-again.miv")).size(), qsizetype(RecordSize));
+        Sim.A[1] = 77;
+        form_->Save1Click();
+        QCOMPARE(prompts_->saveAsked, 2);
+        QVERIFY(SameBits(RecordOf(Path("short-again.miv")).A[1], 77));
+        QCOMPARE(FileBytes(path), longFile);
+    }
+
     void openCancelledChangesNothing() {
         MivonsShownAfterSteps();
         Sim.SpiralMode = true;
@@ -347,6 +507,7 @@ private slots:
         QFETCH(bool, makeDirectory);
         if (makeDirectory) QVERIFY(QDir().mkdir(Path("c.txt")));
         Sim.ConfigName = QFile::encodeName(Path(config)).toStdString();
+        Sim.ConfigNameHasFile = true;
         QTest::keyClicks(form_->Comment, "note");
         const QString text = form_->Comment->toPlainText();
         prompts_->confirmAnswers << true;
@@ -447,8 +608,11 @@ private slots:
         if (zero) form_->Null00Click();
         else form_->Saveas1Click();
         QCOMPARE(prompts_->saveAsked, 1);
-        QCOMPARE(QString::fromStdString(Sim.ConfigName), path);
-        QCOMPARE(form_->FName->text(), path);
+        // A failed save leaves the name and Save's target as they were.
+        const QString named = fails ? QString("/earlier/work.miv") : path;
+        QCOMPARE(QString::fromStdString(Sim.ConfigName), named);
+        QCOMPARE(form_->FName->text(), named);
+        QVERIFY(Sim.ConfigNameHasFile);
         if (fails) {
             QCOMPARE(prompts_->errors.size(), 1);
             QCOMPARE(StartFileText(), QString("/earlier/work.miv"));
@@ -545,8 +709,17 @@ private slots:
             return;
         }
         QCOMPARE(QString::fromStdString(Sim.StartName), configPath);
-        QCOMPARE(QString::fromStdString(Sim.ConfigName), configPath);
-        QCOMPARE(form_->FName->text(), configPath);
+        // The name box says what is shown: the file read, the easy square in place of a file that
+        // is not there, or the configuration it showed before when the file could not be read.
+        if (config == "short") {
+            QCOMPARE(Sim.ConfigName, std::string("/earlier/work.miv"));
+            QCOMPARE(form_->FName->text(), QString("/earlier/work.miv"));
+            QVERIFY(Sim.ConfigNameHasFile);
+        } else {
+            QCOMPARE(QString::fromStdString(Sim.ConfigName), configPath);
+            QCOMPARE(form_->FName->text(), config == "good" ? configPath : QString("The easy square"));
+            QCOMPARE(Sim.ConfigNameHasFile, config == "good");
+        }
         if (config == "good") {
             QVERIFY(prompts_->errors.isEmpty());
             QVERIFY(SameBits(Sim.A[1], 5) && SameBits(Sim.XNew[2], 10) && SameBits(Sim.ViewX[2], 10));
@@ -573,7 +746,7 @@ private slots:
         QTest::newRow("Mivons, empty start file") << "mivons square" << "";
         QTest::newRow("start-up, short configuration") << "start short" << "";
         QTest::newRow("start-up, missing configuration") << "start missing" << "";
-        QTest::newRow("Save As failed") << "save as failed" << "";
+        QTest::newRow("Open, then a failed Save As") << "open good, save as failed" << "good.miv";
         QTest::newRow("start-up, readable configuration") << "start good" << "good.miv";
         QTest::newRow("Mivons, readable configuration") << "mivons good" << "good.miv";
         QTest::newRow("Open") << "open good" << "good.miv";
@@ -597,8 +770,9 @@ private slots:
             prompts_->errors.clear();
         } else if (before == "start missing") {
             Restart(QFile::encodeName(Path("missing.miv")));
-        } else if (before == "save as failed") {
-            MivonsShownAfterSteps();
+        } else if (before == "open good, save as failed") {
+            prompts_->openAnswers << Path("good.miv");
+            form_->Open1Click();
             prompts_->saveAnswers << Path("no/such/folder.miv");
             form_->Saveas1Click();
             QCOMPARE(prompts_->errors.size(), 1);
@@ -671,20 +845,23 @@ private slots:
         QCOMPARE(FileBytes(config), record);
     }
 
-    // Open asks about an unsaved note once the file is chosen, so that Yes saves it under the
-    // configuration it was written for.
+    // Open asks about an unsaved note before its file dialog, so that Yes saves it under the
+    // configuration it was written for; Cancel stops the Open there.
     void openAsksAboutAnUnsavedNote_data() {
-        QTest::addColumn<QString>("answer");  // "" nothing unsaved, "cancel" the open dialog is cancelled
+        QTest::addColumn<QString>("answer");  // "" nothing unsaved
+        QTest::addColumn<bool>("dialogAnswered");
         QTest::addColumn<bool>("nextHasCommentary");
-        QTest::newRow("Yes, next has a commentary") << "yes" << true;
-        QTest::newRow("Yes, next has none") << "yes" << false;
-        QTest::newRow("No, next has a commentary") << "no" << true;
-        QTest::newRow("No, next has none") << "no" << false;
-        QTest::newRow("nothing unsaved") << "" << true;
-        QTest::newRow("open dialog cancelled") << "cancel" << true;
+        QTest::newRow("Yes, next has a commentary") << "yes" << true << true;
+        QTest::newRow("Yes, next has none") << "yes" << true << false;
+        QTest::newRow("No, next has a commentary") << "no" << true << true;
+        QTest::newRow("No, next has none") << "no" << true << false;
+        QTest::newRow("nothing unsaved") << "" << true << true;
+        QTest::newRow("No, open dialog cancelled") << "no" << false << true;
+        QTest::newRow("Cancel") << "cancel" << true << true;
     }
     void openAsksAboutAnUnsavedNote() {
         QFETCH(QString, answer);
+        QFETCH(bool, dialogAnswered);
         QFETCH(bool, nextHasCommentary);
         WriteConfig(Path("a.miv"), 1);
         WriteBytes(Path("a.txt"), "note of a");
@@ -695,23 +872,125 @@ private slots:
         QCOMPARE(form_->Comment->toPlainText(), QString("note of a"));
         if (!answer.isEmpty()) TypeIntoMemo(", typed");
         const QString note = form_->Comment->toPlainText();
-        if (answer != "cancel") prompts_->openAnswers << Path("b.miv");
-        prompts_->confirmAnswers << (answer == "yes");
+        if (dialogAnswered) prompts_->openAnswers << Path("b.miv");
+        prompts_->answers << (answer == "yes"  ? Prompts::Answer::Yes
+                              : answer == "no" ? Prompts::Answer::No
+                                               : Prompts::Answer::Cancel);
+        const int openAskedBefore = prompts_->openAsked;
 
         form_->Open1Click();
 
-        const bool asked = answer == "yes" || answer == "no";
         QCOMPARE(prompts_->confirmations,
-                 asked ? QStringList{"Confirm|The text was changed. Save now?"} : QStringList{});
+                 answer.isEmpty() ? QStringList{} : QStringList{"Confirm|The text was changed. Save now?"});
+        QCOMPARE(prompts_->openAsked - openAskedBefore, answer == "cancel" ? 0 : 1);
         QVERIFY(prompts_->errors.isEmpty());
         QCOMPARE(FileBytes(Path("a.txt")), answer == "yes" ? note.toUtf8() : QByteArray("note of a"));
         QVERIFY(!QFile::exists(Path("b.txt")) || nextHasCommentary);
-        if (answer == "cancel") {
+        if (answer == "cancel" || !dialogAnswered) {
             QCOMPARE(QString::fromStdString(Sim.ConfigName), Path("a.miv"));
+            QCOMPARE(form_->Comment->toPlainText(), note);
             return;
         }
         QCOMPARE(QString::fromStdString(Sim.ConfigName), Path("b.miv"));
         QCOMPARE(form_->Comment->toPlainText(), nextHasCommentary ? QString("note of b") : note);
+    }
+
+    // New, Mivons and a generated figure give the commentary another name: before that, an edited
+    // note is offered for saving under the name it was written for. Cancel stops the command.
+    void commandsThatRenameOfferTheNoteFirst_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer");
+        for (const char* command : {"New", "Mivons", "Generate Figure"}) {
+            QTest::addRow("%s, Yes", command) << command << int(Prompts::Answer::Yes);
+            QTest::addRow("%s, No", command) << command << int(Prompts::Answer::No);
+            QTest::addRow("%s, Cancel", command) << command << int(Prompts::Answer::Cancel);
+        }
+    }
+    void commandsThatRenameOfferTheNoteFirst() {
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        WriteConfig(Path("a.miv"), 1);
+        WriteBytes(Path("a.txt"), "note of a");
+        WriteConfig(Path("b.miv"), 2);
+        prompts_->openAnswers << Path("a.miv");
+        form_->Open1Click();
+        WriteBytes(startFile_, QFile::encodeName(Path("b.miv")));  // what Mivons goes back to
+        TypeIntoMemo(", typed");
+        const QString note = form_->Comment->toPlainText();
+        prompts_->answers << Prompts::Answer(answer);
+        prompts_->modalScript = [&](QDialog& dialog) {
+            if (auto* editor = qobject_cast<TEditDlg*>(&dialog)) {
+                editor->FormPaint();
+                prompts_->saveAnswers << Path("made.miv");
+                editor->OKBtnClick();
+            }
+            return int(QDialog::Accepted);
+        };
+
+        if (command == "New") form_->New1Click();
+        else if (command == "Mivons") form_->Mivons1Click();
+        else form_->GenerateFigure1Click();
+
+        QCOMPARE(prompts_->confirmations, QStringList{"Confirm|The text was changed. Save now?"});
+        QVERIFY(prompts_->errors.isEmpty());
+        QCOMPARE(FileBytes(Path("a.txt")), answer == int(Prompts::Answer::Yes) ? note.toUtf8() : QByteArray("note of a"));
+        QCOMPARE(form_->Comment->toPlainText(), note);
+        const bool ran = answer != int(Prompts::Answer::Cancel);
+        QCOMPARE(prompts_->modalShown.size(), ran && command != "Mivons" ? 1 : 0);
+        QCOMPARE(Sim.ConfigName == QFile::encodeName(Path("a.miv")).toStdString(), !ran);
+        QCOMPARE(SameBits(Sim.A[1], 2), !ran || command == "New");
+        // The note was saved under a.miv's name only: no other commentary appeared.
+        QCOMPARE(QDir(dir_->path()).entryList({"*.txt"}), QStringList{"a.txt"});
+    }
+
+    // A figure has no file of its own: its commentary is never written beside a made-up name in the
+    // working folder; the answer Yes saves it with the configuration, under the name Save As gives.
+    void aFiguresCommentaryGoesWithItsFirstSaveAs_data() {
+        QTest::addColumn<QString>("figure");
+        QTest::newRow("the spiral at a first start") << "spiral";
+        QTest::newRow("the easy square of Mivons") << "square";
+        QTest::newRow("a generated figure") << "generated";
+    }
+    void aFiguresCommentaryGoesWithItsFirstSaveAs() {
+        QFETCH(QString, figure);
+        QDir::setCurrent(dir_->path());
+        if (figure == "spiral") {
+            Restart("");
+        } else if (figure == "square") {
+            form_->Mivons1Click();
+        } else {
+            prompts_->modalScript = [](QDialog&) { return int(QDialog::Accepted); };
+            form_->GenerateFigure1Click();
+        }
+        QVERIFY(!Sim.ConfigNameHasFile);
+        const QStringList before = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
+        TypeIntoMemo(" on the figure");
+        const QString note = form_->Comment->toPlainText();
+
+        // Yes, and the save dialog cancelled: nothing is written, and the question comes again.
+        prompts_->confirmAnswers << true;
+        form_->CommentExit();
+        QCOMPARE(prompts_->saveAsked, 1);
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), before);
+        QVERIFY(form_->CommentChanged);
+
+        // Yes, and a name: the configuration and its commentary under that name.
+        prompts_->confirmAnswers << true;
+        prompts_->saveAnswers << Path("figure.miv");
+        form_->CommentExit();
+        QVERIFY(prompts_->errors.isEmpty());
+        QCOMPARE(FileBytes(Path("figure.miv")).size(), qsizetype(RecordSize));
+        QCOMPARE(FileBytes(Path("figure.txt")), note.toUtf8());
+        QCOMPARE(form_->FName->text(), Path("figure.miv"));
+        QVERIFY(!form_->CommentChanged);
+        QStringList expected = before;
+        expected << "figure.miv" << "figure.txt";
+        if (!expected.contains("Start.048")) expected << "Start.048";
+        expected.sort();
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        // Leaving the memo again asks nothing: the note is saved.
+        form_->CommentExit();
+        QCOMPARE(prompts_->confirmations.size(), 2);
     }
 
     // A failed save of the note stops the Open: the note and the configuration stay.

@@ -1,10 +1,11 @@
-// The Help menu of the main window: the two help files, the silent English help, the about box.
+// The Help menu of the main window: the English, Russian and Polish help files, the about box.
 
 #include <memory>
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -71,10 +72,12 @@ private slots:
         dir_.reset();
     }
 
-    // Russian, then Polish: one help window that follows the last choice, which is kept.
+    // Russian, then Polish, then English: one help window that follows the last choice, which is
+    // kept.
     void helpFilesSwitch() {
         WritePage("Tvelmoru.html");
         WritePage("Tvelmopl.html");
+        WritePage("Tvelmoen.html");
         form_->RusHelpClick();
         QCOMPARE(form_->HelpFileName, QString("Tvelmoru.hlp"));
         QCOMPARE(Viewers().size(), 1);
@@ -90,8 +93,10 @@ private slots:
         QVERIFY(viewer->Browser->toPlainText().contains("Page Tvelmopl.html"));
 
         form_->Help1Click();
-        QCOMPARE(form_->HelpFileName, QString("Tvelmopl.hlp"));
-        QVERIFY(viewer->Browser->toPlainText().contains("Page Tvelmopl.html"));
+        QCOMPARE(form_->HelpFileName, QString("Tvelmoen.hlp"));
+        QCOMPARE(Viewers().size(), 1);
+        QCOMPARE(viewer->ShownPage(), QFileInfo(helpFolder_ + "/Tvelmoen.html").absoluteFilePath());
+        QVERIFY(viewer->Browser->toPlainText().contains("Page Tvelmoen.html"));
         QVERIFY(prompts_->errors.isEmpty() && prompts_->informations.isEmpty());
     }
 
@@ -107,11 +112,36 @@ private slots:
         QVERIFY(prompts_->modalShown.isEmpty());
     }
 
-    void englishHelpDoesNothing() {
-        form_->Help1Click();
-        QVERIFY(Viewers().isEmpty());
-        QVERIFY(form_->HelpFileName.isEmpty());
+    // F1 shows the English page, from the menu item and from the key alike.
+    void englishHelpShowsTheEnglishPage() {
+        WritePage("Tvelmoen.html");
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QTest::keyClick(form_.get(), Qt::Key_F1);
+        QCOMPARE(form_->HelpFileName, QString("Tvelmoen.hlp"));
+        QCOMPARE(Viewers().size(), 1);
+        QVERIFY(Viewers().first()->isVisible());
+        QVERIFY(Viewers().first()->Browser->toPlainText().contains("Page Tvelmoen.html"));
         QVERIFY(prompts_->errors.isEmpty() && prompts_->modalShown.isEmpty());
+    }
+
+    // The page the program installs is an English help of its own, with the same sections as the
+    // Russian and Polish ones, each in its place.
+    void theEnglishPageHasTheSectionsOfTheOthers() {
+        const QString source = QStringLiteral(KINETARIUM_SOURCE_HELP);
+        const auto anchors = [&](const QString& page) {
+            QFile file(source + "/" + page);
+            if (!file.open(QIODevice::ReadOnly)) return QStringList{};
+            QStringList names;
+            const QRegularExpression anchor(QStringLiteral("<a name=\"([a-z]+)\">"));
+            for (auto match = anchor.globalMatch(QString::fromUtf8(file.readAll())); match.hasNext();)
+                names << match.next().captured(1);
+            return names;
+        };
+        const QStringList english = anchors("Tvelmoen.html");
+        QVERIFY(english.size() >= 10);
+        QCOMPARE(english, anchors("Tvelmoru.html"));
+        QCOMPARE(english, anchors("Tvelmopl.html"));
     }
 
     // The about box opens modally each time, also while a run is going on.

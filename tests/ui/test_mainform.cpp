@@ -56,6 +56,7 @@ public:
     std::optional<int> AskCount(QWidget*, const QString&, const QString&, int, int, int) override { return {}; }
     void Error(QWidget*, const QString& message) override { errors << WithFullStop(message); }
     bool Confirm(QWidget*, const QString&, const QString&) override { return false; }
+    Answer AskYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::No; }
     void Information(QWidget*, const QString&, const QString&) override {}
     int ShowModal(QDialog&) override { return QDialog::Rejected; }
 };
@@ -374,7 +375,11 @@ private slots:
         QVERIFY(QFile::remove(StartPath()));
         if (startFileNamesOther) WriteStartFile(other.toUtf8());
         TMainForm& form = Open(named);
-        QVERIFY(prompts_.errors.isEmpty());
+        // A file named on the command line that is not there is said, with its name.
+        QCOMPARE(prompts_.errors, namedExists ? QStringList{}
+                                              : QStringList{QStringLiteral("The configuration '%1' could not be "
+                                                                           "read: File not found.")
+                                                                .arg(named)});
         QCOMPARE(Sim.SpiralMode, expectedSpiral);
         QVERIFY(!Sim.SpiralMode);
         QVERIFY(form.Go->isEnabled());
@@ -392,6 +397,52 @@ private slots:
             QCOMPARE(FileBytes(StartPath()), other.toUtf8());
         else
             QVERIFY(!QFile::exists(StartPath()));
+    }
+
+    // A file named on the command line that cannot be shown is said, with its name and the reason,
+    // and start-up goes on as for a start file naming a missing file.
+    void startUpWithANamedFileThatCannotBeRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing" << "File not found";
+        QTest::newRow("a folder") << "folder" << "File access denied";
+        QTest::newRow("short") << "short" << "Read beyond end of file";
+    }
+
+    void startUpWithANamedFileThatCannotBeRead() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString named = Path(QStringLiteral("named.miv"));
+        if (kind == "folder") QVERIFY(QDir().mkdir(named));
+        if (kind == "short") QVERIFY(WriteText(named, QByteArray(3911, '\1')));
+        TMainForm& form = Open(named);
+        QCOMPARE(prompts_.errors,
+                 QStringList{QStringLiteral("The configuration '%1' could not be read: %2.").arg(named, reason)});
+        QVERIFY(!Sim.SpiralMode);
+        QVERIFY(form.Go->isEnabled());
+        QCOMPARE(form.FName->text(), QStringLiteral("The easy square"));
+        QVERIFY(Sim.Gravon[1] && Sim.Gravon[4] && !Sim.Gravon[5]);
+        QVERIFY(Sim.Stopped);
+        QVERIFY(Sim.Dt == 0.0001L);
+    }
+
+    // On a fresh account the program's folder does not exist yet; a start with a file named on the
+    // command line makes it too, so that Open can record its file in the start file.
+    void firstStartWithANamedFileMakesTheProgramsFolder() {
+        const QString named = Path(QStringLiteral("named.miv"));
+        const QString other = Path(QStringLiteral("other.miv"));
+        QVERIFY(WriteConfig(named, {{1, 0.25L, 0, 0}}));
+        QVERIFY(WriteConfig(other, {{2, 0.5L, 0, 0}}));
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("config"))));
+        TMainForm& form = Open(named);
+        QVERIFY(QFileInfo(Path(QStringLiteral("config"))).isDir());
+        QVERIFY(!QFile::exists(StartPath()));  // a named file leaves the start file alone
+        prompts_.openAnswers << other;
+        form.Open1Click();
+        QVERIFY(prompts_.errors.isEmpty());
+        QCOMPARE(form.FName->text(), other);
+        QVERIFY(Sim.Gravon[2] && !Sim.Gravon[1]);
+        QCOMPARE(FileBytes(StartPath()), other.toUtf8());
     }
 
     // ------------------------------------------------------------------ window and controls

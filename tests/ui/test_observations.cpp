@@ -4,7 +4,9 @@
 #include <cmath>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <vector>
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChart>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -25,6 +28,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QValueAxis>
@@ -38,8 +43,11 @@
 #include "persistence/ConfigFiles.h"
 #include "persistence/Trajectory.h"
 #include "tests/ExactBits.h"
+#include "ui/EditDlg.h"
 #include "ui/MainForm.h"
+#include "ui/Placement.h"
 #include "ui/PlotsWindow.h"
+#include "ui/TerminationSignals.h"
 #include "view/Camera.h"
 #include "view/Trails.h"
 #include "view/ViewState.h"
@@ -365,6 +373,57 @@ private slots:
         QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 10, 20}));
     }
 
+    // New, Open or a generated figure during a run: the run goes on with the new configuration,
+    // whose steps count from 0 for the time label, the plots and the trails; the recording ends
+    // with the frames of the configuration it followed.
+    void replacingTheConfigurationDuringARunCountsFromZero_data() {
+        QTest::addColumn<int>("command");
+        QTest::newRow("New") << 0;
+        QTest::newRow("Open") << 1;
+        QTest::newRow("GenerateFigure") << 2;
+    }
+
+    void replacingTheConfigurationDuringARunCountsFromZero() {
+        QFETCH(int, command);
+        TMainForm& form = OpenOn(Movers);
+        form.LTimeDblClick();  // the label follows the count
+        TPlotsWindow& plots = OpenPlots();
+        TrailsOn(5);
+        StartRecording(Path("run.xyz"), 10);
+        prompts_->openAnswers = {Path("run.miv")};
+        prompts_->modalScript = [](QDialog&) { return int(QDialog::Accepted); };
+        QAction* const commands[] = {form.New1, form.Open1, form.GenerateFigure1};
+
+        bool replaced = false;
+        QTimer driver;
+        driver.setInterval(0);
+        connect(&driver, &QTimer::timeout, &driver, [&] {
+            if (Sim.Stopped) return;
+            if (!replaced && Sim.StepCount >= 30) {
+                replaced = true;
+                commands[command]->trigger();
+            } else if (replaced && Sim.StepCount >= 20) {
+                form.Go->click();
+            }
+        });
+        driver.start();
+        form.Go->click();
+        QVERIFY(Sim.Stopped);
+        QVERIFY(prompts_->errors.isEmpty());
+
+        QCOMPARE(Sim.StepCount, 20);
+        QCOMPARE(form.LTime->text(), QStringLiteral("20"));
+        std::vector<std::int64_t> rowSteps;
+        for (const ObservableRow& row : plots.History().Rows()) rowSteps.push_back(row.step);
+        std::vector<std::int64_t> expectedSteps(21);
+        std::iota(expectedSteps.begin(), expectedSteps.end(), 0);
+        QCOMPARE(rowSteps, expectedSteps);
+        QCOMPARE(form.Trails().Count(), std::size_t(5));  // steps 0, 5, 10, 15, 20
+        QVERIFY(!form.Recording());
+        QVERIFY(!form.RecordTrajectory1->isChecked());
+        QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 10, 20, 30}));
+    }
+
     void exportsTheKeptRowsAsCsvAndTheChartsAsPng() {
         OpenOn(Movers);
         const SimState start = Sim;
@@ -394,6 +453,130 @@ private slots:
         plots.ExportCsv->click();
         QCOMPARE(prompts_->errors.size(), 1);
         QVERIFY(!QFile::exists(Path("missing/rows.csv")));
+    }
+
+    // While the plots window is the active one, the run's keys work there: Ctrl+T turns the trails,
+    // F12 saves the picture, Ctrl+R records, F9 is Plots, Esc stops a run and Alt+X ends.
+    void thePlotsWindowTakesTheRunsKeys() {
+        TMainForm& form = OpenOn(Movers);
+        TPlotsWindow& plots = OpenPlots();
+        plots.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&plots));
+
+        QTest::keyClick(&plots, Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(form.Trails1->isChecked());
+        prompts_->exportAnswers = {Path("view.png")};
+        QTest::keyClick(&plots, Qt::Key_F12);
+        QVERIFY(QFile::exists(Path("view.png")));
+        prompts_->exportAnswers = {Path("keys.xyz")};
+        prompts_->countAnswers = {5};
+        QTest::keyClick(&plots, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(form.Recording());
+        QSignalSpy plotsCommand(form.Plots1, &QAction::triggered);
+        QTest::keyClick(&plots, Qt::Key_F9);
+        QCOMPARE(plotsCommand.count(), 1);
+        QVERIFY(plots.isVisible());
+
+        // Esc at step 5; a run that Esc did not stop is stopped at step 1000 and fails the test.
+        QTimer atStep;
+        atStep.setInterval(0);
+        connect(&atStep, &QTimer::timeout, &atStep, [&] {
+            if (Sim.Stopped) return;
+            if (Sim.StepCount >= 1000) form.Go->click();
+            else if (Sim.StepCount == 5) QTest::keyClick(&plots, Qt::Key_Escape);
+        });
+        atStep.start();
+        form.Go->click();
+        atStep.stop();
+        QVERIFY(Sim.Stopped);
+        QCOMPARE(Sim.StepCount, 5);
+
+        QTest::keyClick(&plots, Qt::Key_X, Qt::AltModifier);
+        QVERIFY(!form.isVisible());
+        QVERIFY(!plots.isVisible());
+        QCOMPARE(FrameSteps(FileBytes(Path("keys.xyz"))), (std::vector<long long>{0, 5}));
+    }
+
+    // The plots window opens beside the main window: on a side with room for it, narrowed to the
+    // room of a side down to its minimum width, or with the main window moved to the left edge to
+    // make room; only a screen too narrow for both makes them overlap.
+    void plotsOpenBesideTheMainWindow_data() {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("plots");
+        QTest::addColumn<QPoint>("mainMovedTo");  // (-1, -1) when it stays
+        const QPoint stays(-1, -1);
+        const QRect screen(0, 0, 1280, 1000);
+        QTest::newRow("room on the right") << QRect(100, 50, 604, 431) << screen << QRect(712, 50, 560, 680) << stays;
+        QTest::newRow("room on the left") << QRect(600, 50, 604, 431) << screen << QRect(32, 50, 560, 680) << stays;
+        QTest::newRow("narrowed to the room") << QRect(200, 50, 604, 431) << screen << QRect(812, 50, 468, 680)
+                                              << stays;
+        QTest::newRow("main window moved") << QRect(338, 284, 604, 431) << screen << QRect(612, 284, 560, 680)
+                                           << QPoint(0, 284);
+        QTest::newRow("screen too narrow") << QRect(98, 84, 604, 431) << QRect(0, 0, 800, 700)
+                                           << QRect(240, 20, 560, 680) << stays;
+        QTest::newRow("low main window") << QRect(100, 500, 604, 431) << screen << QRect(712, 320, 560, 680) << stays;
+        QTest::newRow("screen offset") << QRect(1400, 40, 604, 431) << QRect(1280, 20, 1280, 1000)
+                                       << QRect(2012, 40, 548, 680) << stays;
+    }
+
+    void plotsOpenBesideTheMainWindow() {
+        QFETCH(QRect, main);
+        QFETCH(QRect, available);
+        QFETCH(QRect, plots);
+        QFETCH(QPoint, mainMovedTo);
+        const SideBySide placed = PlaceBeside(main, QSize(560, 680), QSize(400, 620), available);
+        QCOMPARE(placed.frame, plots);
+        QCOMPARE(placed.besideMoves, mainMovedTo != QPoint(-1, -1));
+        if (placed.besideMoves) QCOMPARE(placed.besideMovedTo, mainMovedTo);
+        // Side by side wherever the screen is wide enough for both.
+        const QRect mainAfter = placed.besideMoves ? QRect(placed.besideMovedTo, main.size()) : main;
+        QCOMPARE(mainAfter.intersects(placed.frame), available.width() < main.width() + 8 + 400);
+        QVERIFY(available.contains(placed.frame));
+    }
+
+    // The window itself is placed so, from its own size and minimum size.
+    void thePlotsWindowIsPlacedBesideTheMainWindow() {
+        TMainForm& form = OpenOn(Movers);
+        const QRect mainBefore = form.frameGeometry();
+        TPlotsWindow& plots = OpenPlots();
+        const SideBySide expected =
+            PlaceBeside(mainBefore, QSize(560, 680), plots.minimumSize(), form.screen()->availableGeometry());
+        // The frame of a window not shown yet is a guess (the main window's): a few pixels either way.
+        const QPoint off = plots.frameGeometry().topLeft() - expected.frame.topLeft();
+        QVERIFY2(std::abs(off.x()) <= 8 && std::abs(off.y()) <= 8, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        QCOMPARE(form.frameGeometry().topLeft(), expected.besideMoves ? expected.besideMovedTo : mainBefore.topLeft());
+    }
+
+    // Down to the window's smallest size, the tick labels of every axis have room: the values
+    // on the left a line apart at least, the steps below their width apart.
+    void axisLabelsStayReadableAtTheSmallestSize() {
+        OpenOn(PassingPair, 0.0001L);
+        TPlotsWindow& plots = OpenPlots();
+        RunSteps(12000);
+        plots.resize(plots.minimumSize());
+        QCoreApplication::processEvents();
+        QVERIFY(plots.minimumSize().width() >= 300 && plots.minimumSize().height() >= 400);
+        QCOMPARE(plots.size(), plots.minimumSize());
+        for (const Curve curve : AllCurves) {
+            const QChart& chart = *plots.Series(curve)->chart();
+            const QRectF area = chart.plotArea();
+            for (QValueAxis* axis : {plots.ValueAxis(curve), plots.StepAxis(curve)}) {
+                const QFontMetrics metrics(axis->labelsFont());
+                QVERIFY(metrics.height() >= 10);  // a size that can be read
+                const int ticks = int(std::lround((axis->max() - axis->min()) / axis->tickInterval())) + 1;
+                QVERIFY(ticks >= 2);
+                const bool vertical = axis == plots.ValueAxis(curve);
+                const double spacing = (vertical ? area.height() : area.width()) / (ticks - 1);
+                int needed = metrics.height();
+                if (!vertical) {
+                    const QString widest = QString::number(std::max(std::abs(axis->min()), std::abs(axis->max())), 'f', 0);
+                    needed = metrics.horizontalAdvance(widest) + metrics.averageCharWidth();
+                }
+                QVERIFY2(spacing >= needed, qPrintable(QStringLiteral("%1: %2 px between labels that need %3")
+                                                           .arg(chart.title()).arg(spacing).arg(needed)));
+            }
+        }
     }
 
     void plotsCloseWithTheMainWindow() {
@@ -535,6 +718,90 @@ private slots:
         QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 5, 10}));
     }
 
+    // SIGTERM, SIGHUP and SIGINT end the program as closing the window does, with no one to ask: a
+    // step under way finishes, an open dialog is cancelled, the recording is a whole file under its
+    // name with no temporary file left, the start file stays as it was, and an edited note is let go.
+    void aSignalEndsTheProgramAsClosingDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("SIGTERM, stopped") << int(SIGTERM) << "stopped";
+        QTest::newRow("SIGHUP, during a run") << int(SIGHUP) << "running";
+        QTest::newRow("SIGINT, a dialog open during a run") << int(SIGINT) << "dialog";
+        QTest::newRow("SIGTERM, a dialog open") << int(SIGTERM) << "dialog, stopped";
+    }
+
+    void aSignalEndsTheProgramAsClosingDoes() {
+        QFETCH(int, signal);
+        QFETCH(QString, when);
+        TMainForm& form = OpenOn(Movers);
+        TerminationSignals termination;
+        connect(&termination, &TerminationSignals::Arrived, &form, [&form](int number) { form.EndBySignal(number); });
+        form.Comment->insertPlainText(QStringLiteral("an unsaved note"));
+        const QByteArray startFile = FileBytes(Path("Start.048"));
+        StartRecording(Path("run.xyz"), 5);
+        // What was asked before the signal (New's offer of the note) does not count.
+        qsizetype askedBefore = -1;
+        const auto raiseSignal = [&] {
+            askedBefore = prompts_->confirmations.size();
+            std::raise(signal);
+        };
+        bool dialogWasOpen = false;
+        prompts_->modalScript = [&](QDialog& dialog) {
+            QTimer::singleShot(0, [&] {
+                dialogWasOpen = dialog.isVisible();
+                raiseSignal();
+            });
+            // A dialog that the signal did not cancel is closed after a while, so that the test fails
+            // rather than waits.
+            QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(QDialog::Accepted); });
+            return dialog.exec();
+        };
+
+        if (when == "stopped" || when == "dialog, stopped") {
+            RunSteps(12);
+            if (when == "stopped") raiseSignal();
+            else form.New1->trigger();
+            QTRY_VERIFY(!form.isVisible());
+        } else {
+            // The signal at step 12; a run that it did not stop is stopped at step 1000.
+            bool signalled = false;
+            QTimer atStep;
+            atStep.setInterval(0);
+            connect(&atStep, &QTimer::timeout, &atStep, [&] {
+                if (Sim.Stopped || Sim.StepCount < 12) return;
+                if (Sim.StepCount >= 1000) {
+                    form.Go->click();
+                } else if (!signalled) {
+                    signalled = true;
+                    if (when == "running") raiseSignal();
+                    else form.New1->trigger();
+                }
+            });
+            atStep.start();
+            form.Go->click();  // returns once the run has stopped
+            atStep.stop();
+            QTRY_VERIFY(!form.isVisible());
+        }
+
+        QCOMPARE(termination.Received(), signal);
+        QVERIFY(Sim.Stopped);
+        QVERIFY(!form.Running());
+        // The step under way when the signal came is finished.
+        QVERIFY2(Sim.StepCount == 12 || Sim.StepCount == 13, qPrintable(QString::number(Sim.StepCount)));
+        if (when.startsWith("dialog")) {
+            QVERIFY(dialogWasOpen);
+            QVERIFY(!editDlg_->isVisible());
+            QCOMPARE(editDlg_->result(), int(QDialog::Rejected));
+        }
+        QVERIFY(!form.Recording());
+        QCOMPARE(FrameSteps(FileBytes(Path("run.xyz"))), (std::vector<long long>{0, 5, 10}));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"Start.048", "run.miv", "run.xyz"}));
+        QCOMPARE(FileBytes(Path("Start.048")), startFile);
+        QCOMPARE(prompts_->confirmations.size(), askedBefore);
+        QVERIFY(prompts_->errors.isEmpty());
+    }
+
     void aRecordingThatCannotStartSaysWhyAndStaysOff_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("message");
@@ -555,6 +822,7 @@ private slots:
         QVERIFY(!form.Recording());
         QVERIFY(!form.RecordTrajectory1->isChecked());
         QCOMPARE(prompts_->errors, QStringList{message});
+        QVERIFY(prompts_->countsAsked.isEmpty());  // the target is checked before the interval is asked
         QCOMPARE(names(), before);
         QVERIFY(QDir(Path("adir")).isEmpty());
     }
@@ -587,6 +855,98 @@ private slots:
         QCOMPARE(FrameSteps(kept), (std::vector<long long>{0, 1, 2, 3, 4}));
         QCOMPARE(kept, all.left(kept.size()));
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no leftovers
+    }
+
+    // ------------------------------------------------------------------ outputs
+
+    // No output lands on a file the program holds, whatever the spelling of its name (a link, a
+    // ".."): a trajectory, a table or a picture on the open configuration, its commentary or the
+    // start file; a table, a picture or a configuration on the trajectory being recorded. The
+    // refusal names the clash, the file is left as it was, and the recording target is refused
+    // before the interval is asked for.
+    void outputsNeverLandOnTheFilesTheProgramHolds_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        const QString open = QStringLiteral("the open configuration");
+        const QString recorded = QStringLiteral("the trajectory being recorded");
+        QTest::newRow("trajectory on the configuration") << "record" << "run.miv" << open;
+        QTest::newRow("trajectory on a link to it") << "record" << "link.miv" << open;
+        QTest::newRow("trajectory on it through ..") << "record" << "sub/../run.miv" << open;
+        QTest::newRow("trajectory on the commentary") << "record" << "run.txt"
+                                                      << "the commentary of the open configuration";
+        QTest::newRow("trajectory on the start file") << "record" << "Start.048" << "the start file";
+        QTest::newRow("picture on the configuration") << "picture" << "run.miv" << open;
+        QTest::newRow("picture on the start file") << "picture" << "Start.048" << "the start file";
+        QTest::newRow("picture on the recording") << "picture" << "rec.xyz" << recorded;
+        QTest::newRow("table on the configuration") << "table" << "link.miv" << open;
+        QTest::newRow("table on the recording") << "table" << "rec-link.xyz" << recorded;
+        QTest::newRow("charts on the recording") << "charts" << "rec.xyz" << recorded;
+        QTest::newRow("charts on the commentary") << "charts" << "run.txt"
+                                                   << "the commentary of the open configuration";
+        QTest::newRow("Save As on the recording") << "save as" << "rec.xyz" << recorded;
+        QTest::newRow("zero velocities on the recording") << "zero" << "rec-link.xyz" << recorded;
+        QTest::newRow("editor OK on the recording") << "editor" << "rec.xyz" << recorded;
+    }
+
+    void outputsNeverLandOnTheFilesTheProgramHolds() {
+        QFETCH(QString, output);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        TMainForm& form = OpenOn(Movers);
+        auto editor = std::make_unique<TEditDlg>(*prompts_, Path("Start.048"));
+        form.AttachDialogs(editor.get(), nullptr);
+        WriteBytes(Path("run.txt"), "the note");
+        QVERIFY(QDir().mkdir(Path("sub")));
+        QVERIFY(QFile::link(Path("run.miv"), Path("link.miv")));
+        QVERIFY(QFile::link(Path("rec.xyz"), Path("rec-link.xyz")));  // made when the recording ends
+        const QStringList held = {"run.miv", "run.txt", "Start.048"};
+        std::map<QString, QByteArray> bytes;
+        for (const QString& name : held) bytes[name] = FileBytes(Path(name));
+        const bool recordingHeld = message.endsWith(QStringLiteral("recorded"));
+        if (recordingHeld) StartRecording(Path("rec.xyz"), 10);
+        TPlotsWindow& plots = OpenPlots();
+        const QString path = Path(target);
+        prompts_->exportAnswers = {path};
+        prompts_->countAnswers = {5};
+        prompts_->saveAnswers = {path};
+        prompts_->modalScript = [&](QDialog& dialog) {
+            auto& editDlg = static_cast<TEditDlg&>(dialog);
+            editDlg.FormPaint();
+            editDlg.OKBtnClick();
+            return int(QDialog::Accepted);
+        };
+        const int countsAskedBefore = prompts_->countsAsked.size();
+
+        if (output == "record") form.RecordTrajectory1->trigger();
+        else if (output == "picture") form.SavePicture1->trigger();
+        else if (output == "table") plots.ExportCsv->click();
+        else if (output == "charts") plots.SavePng->click();
+        else if (output == "save as") form.Saveas1->trigger();
+        else if (output == "zero") form.Null00Click();
+        else if (output == "editor") form.New1->trigger();
+
+        const QString refused = output == "record"                        ? "No trajectory is recorded"
+                                : output == "picture" || output == "charts" ? "The picture was not saved"
+                                : output == "table"                        ? "The table was not exported"
+                                                                           : "The configuration was not saved";
+        QCOMPARE(prompts_->errors, QStringList{QStringLiteral("%1: '%2' is %3").arg(refused, path, message)});
+        for (const QString& name : held) QCOMPARE(FileBytes(Path(name)), bytes[name]);
+        QCOMPARE(prompts_->countsAsked.size(), countsAskedBefore);
+        QCOMPARE(form.FName->text(), Path("run.miv"));
+        if (output == "editor") {
+            // New's OK shows the configuration as a new one all the same, which ends the recording.
+            QVERIFY(!form.Recording());
+            QCOMPARE(FrameSteps(FileBytes(Path("rec.xyz"))), (std::vector<long long>{0}));
+            return;
+        }
+        QCOMPARE(form.Recording(), recordingHeld);
+        if (recordingHeld) {
+            // The recording goes on, and ends as a trajectory under its own name.
+            RunSteps(10);
+            form.RecordTrajectory1->trigger();
+            QCOMPARE(FrameSteps(FileBytes(Path("rec.xyz"))), (std::vector<long long>{0, 10}));
+        }
     }
 
     void observingChangesNoBitOfTheRun() {
