@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/Global.h"
@@ -20,6 +22,8 @@
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "persistence/OutputTargets.h"
+#include "persistence/OutputWriter.h"
+#include "persistence/TimelineFile.h"
 
 static_assert(sizeof(long double) == 16 && std::numeric_limits<long double>::digits == 64,
               "the interface shares x87 80-bit values stored in 16 bytes, as numpy.longdouble holds them");
@@ -32,12 +36,14 @@ struct KinConfiguration {
     // Kept between calls: a script that runs one step per call must not start threads for each.
     std::unique_ptr<ThreadedAccelerations> team;
     int teamThreads = 0;
+    KinArchive* archive = nullptr;  // open on it, written by its runs
 };
 
 namespace {
 
 thread_local std::string LastError;
 thread_local int LastErrorNumber = 0;
+thread_local std::string LastWarning;
 
 int32_t Failure(KinResult result, std::string message, int errorNumber = 0) {
     LastError = std::move(message);
@@ -61,6 +67,66 @@ int32_t FileFailure(const FileStatus& status) {
     if (status.failure == FileStatus::Failure::Read && status.message == "Read beyond end of file")
         return Failure(KIN_BAD_VALUE, status.message);
     return Failure(KIN_FILE_ERROR, status.message, ErrorNumberOf(status.message));
+}
+
+// A whole number outside lowest..highest, refused in the words the module uses for its arguments.
+int32_t OutOfRange(const char* what, int64_t value, int64_t lowest, int64_t highest) {
+    return Failure(KIN_BAD_VALUE, std::string(what) + ": expected a whole number from " + std::to_string(lowest) +
+                                      " to " + std::to_string(highest) + ", not " + std::to_string(value));
+}
+
+int32_t NoSuchLaw(int32_t law) { return Failure(KIN_BAD_VALUE, "no law has the number " + std::to_string(law)); }
+
+bool IsLaw(int32_t law) { return law >= KIN_LAW_E && law <= KIN_LAW_ZERO; }
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+// An output of the library's, a configuration or a timeline file: checked and written as the batch
+// tool checks and writes its outputs.
+class Output {
+public:
+    explicit Output(std::string name) : name_(std::move(name)) {}
+
+    OutputWriter& Writer() { return writer_; }
+
+    // Checks the target and opens it; `what` names the binary content that no terminal may get.
+    int32_t Open(const std::string& what) {
+        const FileStatus checked = CheckOutputTarget(name_, true, target_);
+        if (!checked.Ok()) return FileFailure(checked);
+        // Asked once: a FIFO without a reader is not waited for here, but by the caller.
+        bool noReader = false;
+        const FileStatus opened = writer_.Open(target_, [&noReader] { return noReader = true; });
+        if (noReader) return Failure(KIN_NO_READER, Shown() + " has no reader yet");
+        if (!opened.Ok()) return Fail(opened);
+        if (writer_.IsTerminal()) {
+            writer_.Discard();
+            return Failure(KIN_BAD_VALUE, Shown() + " is a terminal: " + what + " is binary");
+        }
+        return KIN_OK;
+    }
+
+    // Ends the output after a failed write, as the batch tool ends its own, and says what it holds.
+    int32_t Fail(const FileStatus& failure, const std::function<std::string(std::size_t)>& wholePieces = {}) {
+        if (writer_.ReaderGone()) {
+            writer_.Discard();
+            return Failure(KIN_FILE_ERROR, "its reader has gone", EPIPE);
+        }
+        const std::string holds = writer_.Abandon(wholePieces);
+        return Failure(KIN_FILE_ERROR, failure.message + (holds.empty() ? "" : "; " + holds),
+                       ErrorNumberOf(failure.message));
+    }
+
+private:
+    std::string Shown() const { return name_ == StandardOutputName ? std::string("standard output") : Quoted(name_); }
+
+    std::string name_;
+    OutputTarget target_;
+    OutputWriter writer_;
+};
+
+int32_t TimelineFailure(const TimelineFileProblem& problem) {
+    if (problem.kind == TimelineFileProblem::Kind::Unreadable) return FileFailure(problem.file);
+    return Failure(KIN_BAD_VALUE, problem.message);
 }
 
 // Every entry point keeps exceptions on this side of the interface.
@@ -115,27 +181,57 @@ void FillRow(const SimState& sim, KinStatsRow& row) {
     row.min_distance = o.minDistance.value_or(missing);
 }
 
+}  // namespace
+
+struct KinArchive {
+    KinArchive(KinConfiguration* configuration, const std::string& path, LawKind law, StepNumber every)
+        : configuration(configuration), law(law), output(path), appender(every) {}
+
+    // Appends records while every write so far went well.
+    void Append(const std::string& records) {
+        if (status.Ok() && !records.empty()) status = output.Writer().Write(records);
+    }
+    // Abandons the output after a failed write and tells why.
+    int32_t Fail(const FileStatus& failure) {
+        return output.Fail(failure, [](std::size_t) { return std::string(TimelineWholeRecords); });
+    }
+
+    KinConfiguration* configuration;
+    LawKind law;
+    Output output;
+    TimelineAppender appender;
+    FileStatus status;  // of the writes so far
+};
+
+namespace {
+
 // One call's share of a run: a fixed law, and a stop after the steps asked for, when the time
-// budget is spent or when the table is full.
+// budget is spent, when the table is full or when the archive cannot be written.
 class CallHooks : public RunHooks {
 public:
     using Clock = std::chrono::steady_clock;
 
-    CallHooks(LawKind law, StepNumber lastStep, int64_t budgetMicroseconds, KinTable* table)
-        : law_(law), lastStep_(lastStep), table_(table), start_(Clock::now()) {
+    CallHooks(LawKind law, StepNumber lastStep, int64_t budgetMicroseconds, KinTable* table, KinArchive* archive)
+        : law_(law), lastStep_(lastStep), table_(table), archive_(archive), start_(Clock::now()) {
         if (budgetMicroseconds > 0) deadline_ = start_ + std::chrono::microseconds(budgetMicroseconds);
     }
 
     LawKind SelectedLaw() override { return law_; }
 
+    void Annihilated(const SimState& sim, const Annihilations& pairs) override {
+        if (archive_ != nullptr) archive_->Append(archive_->appender.Annihilated(sim.StepCount, pairs));
+    }
+
     void StepDone(SimState& sim) override {
         if (table_ != nullptr && (sim.StepCount - table_->origin) % table_->every == 0 &&
             table_->count < table_->capacity)
             FillRow(sim, table_->rows[table_->count++]);
+        if (archive_ != nullptr) archive_->Append(archive_->appender.StepDone(sim));
     }
 
     void PumpEvents(SimState& sim) override {
-        if (sim.StepCount >= lastStep_ || (table_ != nullptr && table_->count >= table_->capacity) || TimeIsUp())
+        if (sim.StepCount >= lastStep_ || (table_ != nullptr && table_->count >= table_->capacity) ||
+            (archive_ != nullptr && !archive_->status.Ok()) || TimeIsUp())
             sim.Stopped = true;
     }
 
@@ -155,6 +251,7 @@ private:
     LawKind law_;
     StepNumber lastStep_;
     KinTable* table_;
+    KinArchive* archive_;
     Clock::time_point start_;
     std::optional<Clock::time_point> deadline_;
     Clock::time_point lastReading_ = start_;
@@ -190,13 +287,18 @@ KinConfiguration* kin_copy(const KinConfiguration* configuration) {
     }
 }
 
-void kin_free(KinConfiguration* configuration) { delete configuration; }
+void kin_free(KinConfiguration* configuration) {
+    if (configuration != nullptr) delete configuration->archive;
+    delete configuration;
+}
 
 int32_t kin_load(const char* path, KinConfiguration** out) {
     return Guarded([&] {
         auto configuration = FreshConfiguration();
-        const FileStatus read = ReadConfigFile(configuration->sim, path);
+        std::int64_t fileBytes = 0;
+        const FileStatus read = ReadConfigFile(configuration->sim, path, &fileBytes);
         if (!read.Ok()) return FileFailure(read);
+        if (const auto problem = NotOneRecord(fileBytes)) return Failure(KIN_BAD_VALUE, *problem);
         LoadFromRecord(configuration->sim);
         *out = configuration.release();
         return static_cast<int32_t>(KIN_OK);
@@ -205,12 +307,14 @@ int32_t kin_load(const char* path, KinConfiguration** out) {
 
 int32_t kin_save(KinConfiguration* configuration, const char* path) {
     return Guarded([&] {
-        OutputTarget target;
-        const FileStatus checked = CheckOutputTarget(path, false, target);
-        if (!checked.Ok()) return FileFailure(checked);
-        const FileStatus written = WriteConfigFile(configuration->sim, path);
-        if (!written.Ok()) return FileFailure(written);
-        return static_cast<int32_t>(KIN_OK);
+        Output output(path);
+        if (const int32_t opened = output.Open("a configuration")) return opened;
+        uint8_t bytes[KIN_RECORD_SIZE];
+        kin_record_bytes(configuration, bytes);
+        FileStatus status = output.Writer().Write(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+        if (status.Ok()) status = output.Writer().Complete();
+        if (status.Ok()) status = output.Writer().Commit();
+        return status.Ok() ? static_cast<int32_t>(KIN_OK) : output.Fail(status);
     });
 }
 
@@ -308,21 +412,17 @@ int32_t kin_run(KinConfiguration* configuration, int32_t law, int32_t threads, i
     *steps_made = 0;
     return Guarded([&] {
         SimState& sim = configuration->sim;
-        if (law < KIN_LAW_E || law > KIN_LAW_ZERO) return Failure(KIN_BAD_VALUE, "no law has the number " + std::to_string(law));
-        if (threads < 0 || threads > MaxStepThreads)
-            return Failure(KIN_BAD_VALUE, "threads: expected a whole number from 1 to " + std::to_string(MaxStepThreads) +
-                                              ", not " + std::to_string(threads));
-        if (steps < 0 || steps > std::numeric_limits<StepNumber>::max() - sim.StepCount)
-            return Failure(KIN_BAD_VALUE, "steps: expected a whole number from 0 to " +
-                                              std::to_string(std::numeric_limits<StepNumber>::max() - sim.StepCount) +
-                                              ", not " + std::to_string(steps));
-        if (table != nullptr && table->every < 1)
-            return Failure(KIN_BAD_VALUE, "every: expected a whole number from 1 to " +
-                                              std::to_string(std::numeric_limits<StepNumber>::max()) + ", not " +
-                                              std::to_string(table->every));
+        constexpr StepNumber most = std::numeric_limits<StepNumber>::max();
+        if (!IsLaw(law)) return NoSuchLaw(law);
+        if (threads < 0 || threads > MaxStepThreads) return OutOfRange("threads", threads, 1, MaxStepThreads);
+        if (steps < 0 || steps > most - sim.StepCount) return OutOfRange("steps", steps, 0, most - sim.StepCount);
+        if (table != nullptr && table->every < 1) return OutOfRange("every", table->every, 1, most);
         // A run makes at least one step, and that step's row must have room.
         if (table != nullptr && !(table->count >= 0 && table->count < table->capacity))
             return Failure(KIN_BAD_VALUE, "the table has no room for another row");
+        KinArchive* archive = configuration->archive;
+        if (archive != nullptr && law != static_cast<int32_t>(archive->law))
+            return Failure(KIN_BAD_VALUE, "the archive open on this configuration is of a run under another law");
         if (steps == 0) return static_cast<int32_t>(KIN_OK);
 
         const int wanted = threads > 0 ? threads : AutomaticThreadCount();
@@ -332,11 +432,17 @@ int32_t kin_run(KinConfiguration* configuration, int32_t law, int32_t threads, i
             configuration->teamThreads = wanted;
         }
         const StepNumber start = sim.StepCount;
-        CallHooks hooks(static_cast<LawKind>(law), start + steps, budget_us, table);
+        CallHooks hooks(static_cast<LawKind>(law), start + steps, budget_us, table, archive);
         sim.Stopped = false;
         const std::optional<StepFault> refused = RunLoop(sim, hooks, start, *configuration->team);
         sim.Stopped = true;
         *steps_made = sim.StepCount - start;
+        if (archive != nullptr && !archive->status.Ok()) {
+            // The run stopped after the step whose records could not be written.
+            configuration->archive = nullptr;
+            archive->configuration = nullptr;
+            return archive->Fail(archive->status);
+        }
         if (refused) {
             fault->step = refused->step;
             fault->kind = refused->kind == StepFault::Kind::Coincident ? 0 : 1;
@@ -347,5 +453,58 @@ int32_t kin_run(KinConfiguration* configuration, int32_t law, int32_t threads, i
         return static_cast<int32_t>(KIN_OK);
     });
 }
+
+int32_t kin_archive_open(KinConfiguration* configuration, const char* path, int32_t law, int64_t every,
+                         KinArchive** out) {
+    return Guarded([&] {
+        if (!IsLaw(law)) return NoSuchLaw(law);
+        if (every < 1) return OutOfRange("every", every, 1, std::numeric_limits<StepNumber>::max());
+        if (configuration->archive != nullptr) return Failure(KIN_BAD_VALUE, "an archive is open on this configuration");
+        auto archive = std::make_unique<KinArchive>(configuration, path, static_cast<LawKind>(law), every);
+        if (const int32_t opened = archive->output.Open("a timeline file")) return opened;
+        archive->Append(archive->appender.Begin(configuration->sim, archive->law));
+        if (!archive->status.Ok()) return archive->Fail(archive->status);
+        configuration->archive = archive.get();
+        *out = archive.release();
+        return static_cast<int32_t>(KIN_OK);
+    });
+}
+
+int32_t kin_archive_close(KinArchive* archive, const KinStepFault* refused) {
+    const std::unique_ptr<KinArchive> owned(archive);
+    return Guarded([&] {
+        // Abandoned by a run whose write failed, which said so.
+        if (archive->configuration == nullptr) return static_cast<int32_t>(KIN_OK);
+        archive->configuration->archive = nullptr;
+        std::optional<StepFault> fault;
+        if (refused != nullptr) {
+            fault = StepFault{refused->kind == 0 ? StepFault::Kind::Coincident : StepFault::Kind::Overflow,
+                              refused->step, refused->first, refused->second};
+        }
+        archive->Append(archive->appender.End(archive->configuration->sim, fault));
+        FileStatus status = archive->status;
+        if (status.Ok()) status = archive->output.Writer().Complete();
+        if (status.Ok()) status = archive->output.Writer().Commit();
+        return status.Ok() ? static_cast<int32_t>(KIN_OK) : archive->Fail(status);
+    });
+}
+
+int32_t kin_state_at(const char* path, int64_t step, int32_t threads, KinConfiguration** out) {
+    LastWarning.clear();
+    return Guarded([&] {
+        if (threads < 0 || threads > MaxStepThreads) return OutOfRange("threads", threads, 1, MaxStepThreads);
+        TimelineFileContents contents;
+        if (const auto problem = ReadTimelineFile(path, Quoted(path), contents, LastWarning))
+            return TimelineFailure(*problem);
+        auto configuration = FreshConfiguration();
+        ThreadedAccelerations team(threads > 0 ? threads : AutomaticThreadCount());
+        if (const auto problem = RestoreTimelineStep(std::move(contents), Quoted(path), step, configuration->sim, &team))
+            return TimelineFailure(*problem);
+        *out = configuration.release();
+        return static_cast<int32_t>(KIN_OK);
+    });
+}
+
+const char* kin_last_warning(void) { return LastWarning.c_str(); }
 
 }  // extern "C"

@@ -24,7 +24,7 @@ extern "C" {
 #define KIN_API __attribute__((visibility("default")))
 
 /* Raised whenever a function or a layout changes; the module refuses a library of another. */
-#define KIN_INTERFACE_VERSION 1
+#define KIN_INTERFACE_VERSION 2
 KIN_API int32_t kin_interface_version(void);
 
 typedef enum KinResult {
@@ -33,6 +33,7 @@ typedef enum KinResult {
     KIN_BAD_VALUE = 2,     /* a number, option, law or count that cannot be used; a file too short to be a record */
     KIN_STEP_REFUSED = 3,  /* a step would have made a value not finite; the state is the last good one */
     KIN_NO_MEMORY = 4,
+    KIN_NO_READER = 5,     /* an output is a FIFO that has no reader yet: nothing was written; try again */
 } KinResult;
 
 /* The message of the last failure on this thread, as the batch tool words it ("File not found",
@@ -51,10 +52,18 @@ KIN_API KinConfiguration* kin_new(void);
 KIN_API KinConfiguration* kin_copy(const KinConfiguration* configuration);
 KIN_API void kin_free(KinConfiguration* configuration);
 
-/* Reads the configuration file at path into *out (a new configuration, step count 0). */
+/* Reads the configuration file at path into *out (a new configuration, step count 0). A file longer
+ * than one record is refused (KIN_BAD_VALUE), as the batch tool refuses it. */
 KIN_API int32_t kin_load(const char* path, KinConfiguration** out);
-/* Writes the configuration to path as the batch tool writes its output: checked first, then a
- * temporary file beside it that replaces it only once complete, so a failure leaves the old file. */
+/* Outputs (kin_save, kin_archive_open) are checked and written as the batch tool checks and writes
+ * its outputs. A file goes to a temporary file beside it that replaces it only once complete, so a
+ * failure leaves the old file; a file that may be written but not replaced is rewritten in place.
+ * "-", /dev/stdout and /dev/fd/N are that open descriptor; a FIFO or a device is written to
+ * directly. Both outputs are binary and never go to a terminal (KIN_BAD_VALUE). A FIFO without a
+ * reader is not waited for: KIN_NO_READER, and the caller may try again (the module does, a few
+ * times a second, so that Ctrl+C stops the wait). */
+
+/* Writes the configuration record to path. */
 KIN_API int32_t kin_save(KinConfiguration* configuration, const char* path);
 
 /* A figure, as `kinetarium-cli new` makes it: shape is square, ring, polyhedron, lattice or
@@ -136,9 +145,39 @@ typedef struct KinStepFault {
  * microseconds have passed (0: no limit), or after the step that filled the table (may be NULL).
  * *steps_made tells how many were made. A refused step returns KIN_STEP_REFUSED with *fault set
  * and the state as it was after the last good step. The configuration keeps the threads between
- * calls, so that many short runs do not start them again each time. */
+ * calls, so that many short runs do not start them again each time.
+ * With an archive open on the configuration, the run must be under the archive's law, and each
+ * step goes into the archive; a write that fails ends the run after its step with KIN_FILE_ERROR,
+ * the archive abandoned as the batch tool abandons a failed output and no longer open. */
 KIN_API int32_t kin_run(KinConfiguration* configuration, int32_t law, int32_t threads, int64_t steps,
                         int64_t budget_us, KinTable* table, int64_t* steps_made, KinStepFault* fault);
+
+/* A timeline file (.mivt) of the runs that follow, as `kinetarium-cli run --archive`. */
+typedef struct KinArchive KinArchive;
+
+/* Opens a timeline file of the runs under law that follow on this configuration, as
+ * `kinetarium-cli run --archive path --archive-every every` writes it: the output checked and
+ * opened, then the header and the configuration as it is, as the start (synchronise the slots
+ * first). Until kin_archive_close, kin_run appends what each step brings: a checkpoint at every
+ * step count that is a multiple of every, each annihilation. One archive per configuration at a
+ * time. A configuration freed with its archive open discards the archive with it. */
+KIN_API int32_t kin_archive_open(KinConfiguration* configuration, const char* path, int32_t law, int64_t every,
+                                 KinArchive** out);
+/* Ends the archive with the state reached (a checkpoint unless one holds it already) and, when
+ * refused is given, the step that was refused; then puts the file in place. Frees the archive
+ * whatever the result; one that kin_run abandoned after a failed write gives KIN_OK. */
+KIN_API int32_t kin_archive_close(KinArchive* archive, const KinStepFault* refused);
+
+/* The state after `step` steps of the history in the timeline file at path, as `kinetarium-cli
+ * at` restores it: from the nearest checkpoint at or before the step, replayed on threads threads
+ * (0: automatic); its step count is step. Failures: KIN_FILE_ERROR when the file cannot be read,
+ * KIN_BAD_VALUE when it is damaged, does not hold the step or does not replay to it, with the
+ * batch tool's message. A file cut short in the middle of a record is read up to its last whole
+ * record, and kin_last_warning() says so. */
+KIN_API int32_t kin_state_at(const char* path, int64_t step, int32_t threads, KinConfiguration** out);
+/* What the last kin_state_at on this thread warned of ("'run.mivt' ends in an incomplete record (12
+ * bytes, left out); it is read up to step 40"), or an empty text. */
+KIN_API const char* kin_last_warning(void);
 
 #ifdef __cplusplus
 }

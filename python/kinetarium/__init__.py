@@ -11,6 +11,8 @@ the same 80-bit results as the program and its batch tool ``kinetarium-cli``.
     for step, positions in c.frames("p", 1000, every=100):
         ...                               # positions: (live, 3) longdouble
     c.save("after.miv")
+    c.run("p", 50000, archive="run.mivt") # the run's timeline, as run --archive writes it
+    before = k.at("run.mivt", 12345)      # any step of it, as kinetarium-cli at restores it
 
 Numbers. Every real is an 80-bit extended value (numpy.longdouble on this platform, which is the
 same x87 type stored in 16 bytes), from the file through the run to the arrays: nothing is
@@ -33,6 +35,6 @@ configuration holding the state reached.
 """
 
 from ._native import LAWS, MAX_THREADS
-from .configuration import STATS_DTYPE, Configuration, StepRefused, figure, load, number
+from .configuration import STATS_DTYPE, Configuration, StepRefused, at, figure, load, number
 
-__all__ = ["Configuration", "StepRefused", "load", "figure", "number", "LAWS", "MAX_THREADS", "STATS_DTYPE"]
+__all__ = ["Configuration", "StepRefused", "load", "figure", "at", "number", "LAWS", "MAX_THREADS", "STATS_DTYPE"]

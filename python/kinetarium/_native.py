@@ -6,12 +6,13 @@ in memory): ctypes would turn a long double passed by value into a double.
 
 import ctypes
 import os
+import time
 
 # In a folder of its own, so that nothing takes the library for a module of the package.
 LIBRARY_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libs", "libkinetarium_c.so")
-INTERFACE_VERSION = 1
+INTERFACE_VERSION = 2
 
-OK, FILE_ERROR, BAD_VALUE, STEP_REFUSED, NO_MEMORY = range(5)
+OK, FILE_ERROR, BAD_VALUE, STEP_REFUSED, NO_MEMORY, NO_READER = range(6)
 FIELDS = ("A", "B", "X", "Y", "Z", "V", "U", "W")
 LAWS = ("e", "p", "se", "sp", "zero")
 MAX_THREADS = 4
@@ -63,6 +64,10 @@ def _open():
         "kin_measure": (None, [handle, pointer]),
         "kin_run": (code, [handle, i32, i32, i64, i64, ctypes.POINTER(Table), ctypes.POINTER(i64),
                            ctypes.POINTER(Fault)]),
+        "kin_archive_open": (code, [handle, text, i32, i64, ctypes.POINTER(handle)]),
+        "kin_archive_close": (code, [handle, ctypes.POINTER(Fault)]),
+        "kin_state_at": (code, [text, i64, i32, ctypes.POINTER(handle)]),
+        "kin_last_warning": (ctypes.c_char_p, []),
     }
     for name, (result, arguments) in prototypes.items():
         function = getattr(library, name)
@@ -80,6 +85,11 @@ lib = _open()
 def last_error():
     """The message of the library's last failure on this thread."""
     return lib.kin_last_error().decode("utf-8", "replace")
+
+
+def last_warning():
+    """What the library's last look into a timeline file on this thread warned of, or ""."""
+    return lib.kin_last_warning().decode("utf-8", "replace")
 
 
 def check(result, path=None):
@@ -114,3 +124,24 @@ def encoded_text(text, what):
     if "\0" in text:
         raise ValueError(f"{what}: {text!r} holds a NUL character")
     return text.encode("utf-8", "surrogateescape")
+
+
+def check_named(result, path):
+    """As ``check``, for a failure whose message, when it is not a file's, names the file itself."""
+    check(result, path if result == FILE_ERROR else None)
+
+
+# How often an output that is a FIFO is tried again while it waits for its reader.
+_READER_POLL_SECONDS = 0.05
+
+
+def open_output(call, path):
+    """Calls ``call()``, the library's save or archive opening, until the output it names can be
+    opened: a FIFO without a reader is tried again a few times a second, sleeping between the
+    tries, so that Ctrl+C ends the wait with KeyboardInterrupt and nothing written."""
+    while True:
+        result = call()
+        if result != NO_READER:
+            check_named(result, path)
+            return
+        time.sleep(_READER_POLL_SECONDS)

@@ -4,6 +4,7 @@ import ctypes
 import decimal
 import operator
 import threading
+import warnings
 
 import numpy as np
 
@@ -264,12 +265,17 @@ this along each axis. Set it as dt.""")
         """Writes the configuration file (3912 bytes) as the batch tool writes its output.
 
         The file is checked first, then written to a temporary file beside it that replaces it
-        only when complete: a failure leaves the old file as it was. A FIFO or a device is refused.
+        only when complete: a failure leaves the old file as it was. As for every output of the
+        batch tool, a file that may be written but not replaced (in a folder that takes no new
+        file) is rewritten in place; "-", /dev/stdout and /dev/fd/N are that open descriptor; a
+        FIFO or a device is written to directly, a FIFO once it has a reader (Ctrl+C stops the
+        wait). A terminal is refused: the record is binary.
+
         Raises FileNotFoundError for a missing folder, PermissionError for a file or folder that
         may not be written, OSError for other failures, with the batch tool's message.
         """
         raw, name = _native.encoded_path(path)
-        _native.check(lib.kin_save(self._handle, raw), name)
+        _native.open_output(lambda: lib.kin_save(self._handle, raw), name)
 
     def to_bytes(self):
         """The 3912 bytes that ``save`` would write."""
@@ -277,7 +283,7 @@ this along each axis. Set it as dt.""")
         lib.kin_record_bytes(self._handle, out)
         return out.raw
 
-    def run(self, law, steps, threads=None):
+    def run(self, law, steps, threads=None, *, archive=None, archive_every=1000):
         """Advances the configuration in place by ``steps`` steps under ``law``.
 
         law: "e", "p", "se", "sp" (the E-, P-, SE- and SP-Gravons) or "zero" (no interaction).
@@ -288,14 +294,41 @@ this along each axis. Set it as dt.""")
         what was written into them counts. The steps continue the step count. The result is the
         same, bit for bit, as ``kinetarium-cli run`` with the same steps.
 
+        archive: a timeline file (.mivt) to write the run into, as ``kinetarium-cli run --archive
+        PATH --archive-every K`` writes it (the same bytes for the same run): the start state, a
+        checkpoint at every step count that is a multiple of ``archive_every`` (default 1000),
+        every annihilation, the state reached and a refused step. ``at`` restores any step of it.
+        The file is an output as ``save``'s is; it takes its place when the run ends, however it
+        ends, so a refused step or Ctrl+C leaves an archive of the whole steps made.
+
         A step that would make a value infinite or not a number raises StepRefused, with the
         configuration at the last good step. Ctrl+C raises KeyboardInterrupt within a tenth of a
         second, after a whole step: the configuration is consistent and holds the state reached.
+        An archive that cannot be written stops the run after the step it failed in and raises
+        OSError, with the batch tool's message; the old file at its place stays as it was.
         """
         law_code, steps, threads = _law(law), _whole(steps, "steps", 0), _threads(threads)
+        if archive is not None:
+            raw, name = _native.encoded_path(archive)
+            every = _whole(archive_every, "archive_every", 1)
         with self._exclusive:
             lib.kin_sync(self._handle)
-            self._advance(law_code, threads, steps, None)
+            if archive is None:
+                self._advance(law_code, threads, steps, None)
+                return
+            handle = ctypes.c_void_p()
+            refused = None
+            try:
+                _native.open_output(
+                    lambda: lib.kin_archive_open(self._handle, raw, law_code, every, ctypes.byref(handle)), name)
+                self._advance(law_code, threads, steps, None)
+            except StepRefused:
+                refused = ctypes.byref(self._fault)
+                raise
+            finally:
+                # Also after Ctrl+C: the archive ends with the state reached and takes its place.
+                if handle.value:
+                    _native.check(lib.kin_archive_close(handle, refused), name)
 
     def observables(self):
         """The observables of the state as it is: one row of ``stats`` (a numpy record with the
@@ -463,13 +496,35 @@ def load(path):
     """Reads a configuration file (.miv) into a new Configuration, at step 0.
 
     Raises FileNotFoundError for a missing file, PermissionError for one that may not be read,
-    ValueError for a file shorter than a record ("Read beyond end of file"), with the batch tool's
-    messages. Bytes beyond the first 3912 are ignored, as everywhere.
+    ValueError for a file that is not one record long ("Read beyond end of file", "not a
+    configuration file: 4000 bytes (a configuration holds 3912)"), with the batch tool's messages.
     """
     raw, name = _native.encoded_path(path)
     address = ctypes.c_void_p()
     _native.check(lib.kin_load(raw, ctypes.byref(address)), name)
     return Configuration._from_address(address.value)
+
+
+def at(path, step, threads=None):
+    """The configuration after ``step`` steps of the run in a timeline file, as ``kinetarium-cli at``
+    restores it: from the nearest checkpoint at or before the step, replayed bit for bit on
+    ``threads`` threads (as ``run`` takes them). Its step count is ``step``.
+
+    Raises FileNotFoundError or PermissionError for a file that cannot be read, ValueError for one
+    that is damaged, that does not hold the step ("step 9 is not in 'run.mivt', which holds steps
+    0 to 5") or that does not replay to it, with the batch tool's messages. A file cut short in
+    the middle of a record (a run that was killed) is read up to its last whole record, with a
+    RuntimeWarning that says so.
+    """
+    raw, name = _native.encoded_path(path)
+    step = _whole(step, "step", 0)
+    address = ctypes.c_void_p()
+    _native.check_named(lib.kin_state_at(raw, step, _threads(threads), ctypes.byref(address)), name)
+    configuration = Configuration._from_address(address.value)
+    warning = _native.last_warning()
+    if warning:
+        warnings.warn(warning, RuntimeWarning, stacklevel=2)
+    return configuration
 
 
 _FIGURE_NUMBERS = ("radius", "spacing", "min_distance", "A", "A_odd", "A_even", "B", "spin", "speed", "dt",

@@ -22,13 +22,14 @@ def cli_message(*args):
 def places(tmp_path):
     short = tmp_path / "short.miv"
     short.write_bytes(bytes(3911))
+    (tmp_path / "long.miv").write_bytes(bytes(mixed_record().bytes) + b"x")
     (tmp_path / "folder").mkdir()
     return tmp_path
 
 
 # What load meets, the exception it raises, and the batch tool's message (show reads as load does).
 LOAD_CASES = [("missing.miv", FileNotFoundError), ("no-folder/a.miv", FileNotFoundError),
-              ("folder", PermissionError), ("short.miv", ValueError)]
+              ("folder", PermissionError), ("short.miv", ValueError), ("long.miv", ValueError)]
 
 
 @pytest.mark.parametrize("name, exception", LOAD_CASES)
@@ -45,14 +46,7 @@ def test_load_failures_say_what_the_batch_tool_says(places, name, exception):
         assert str(error.value) == message
 
 
-def test_a_longer_file_is_read_up_to_its_record(tmp_path):
-    record = mixed_record()
-    path = tmp_path / "long.miv"
-    path.write_bytes(bytes(record.bytes) + b"x")
-    assert k.load(path).to_bytes() == bytes(record.bytes)
-
-
-SAVE_CASES = [("no-folder/a.miv", FileNotFoundError), ("folder", PermissionError), ("/dev/null", PermissionError)]
+SAVE_CASES = [("no-folder/a.miv", FileNotFoundError), ("folder", PermissionError), ("/dev/full", OSError)]
 
 
 @pytest.mark.parametrize("name, exception", SAVE_CASES)

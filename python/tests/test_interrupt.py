@@ -19,6 +19,8 @@ print("running", flush=True)
 try:
     if kind == "run":
         c.run("se", 2_000_000_000, threads=int(sys.argv[4]))
+    elif kind == "archive":
+        c.run("se", 2_000_000_000, threads=int(sys.argv[4]), archive=out + ".mivt", archive_every=500)
     elif kind == "stats":
         c.stats("se", 2_000_000_000, every=1000)
     else:
@@ -33,7 +35,7 @@ sys.exit(1)
 """
 
 
-@pytest.mark.parametrize("kind, threads", [("run", 1), ("run", 2), ("stats", 1), ("frames", 1)])
+@pytest.mark.parametrize("kind, threads", [("run", 1), ("run", 2), ("stats", 1), ("frames", 1), ("archive", 2)])
 def test_ctrl_c_stops_a_long_run_after_a_whole_step(tmp_path, kind, threads):
     start = tmp_path / "cloud.miv"
     run_cli("new", start, "--figure", "random", "--count", "48", "--seed", "5", "--speed", "0.05")
@@ -54,3 +56,39 @@ def test_ctrl_c_stops_a_long_run_after_a_whole_step(tmp_path, kind, threads):
     # The state reached is the batch tool's state after as many steps: whole steps, nothing torn.
     run_cli("run", start, "--law", "se", "--steps", steps, "-o", tmp_path / "cli.miv")
     assert read_bytes(reached) == read_bytes(tmp_path / "cli.miv")
+    if kind == "archive":
+        # The archive ends with the state reached, as the batch tool's archive of as many steps.
+        run_cli("run", start, "--law", "se", "--steps", steps, "-o", tmp_path / "cli.miv", "--archive",
+                tmp_path / "cli.mivt", "--archive-every", 500)
+        assert read_bytes(f"{reached}.mivt") == read_bytes(tmp_path / "cli.mivt")
+
+
+def test_ctrl_c_stops_the_wait_for_a_fifos_reader(tmp_path):
+    start = tmp_path / "square.miv"
+    run_cli("new", start)
+    fifo = tmp_path / "run.fifo"
+    os.mkfifo(fifo)
+    child = subprocess.Popen([sys.executable, "-c", WAITING_RUN, start, fifo], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=os.environ)
+    try:
+        assert child.stdout.readline() == "running\n"
+        subprocess.run(["sleep", "0.5"])
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=60)
+    finally:
+        child.kill()
+    assert child.returncode == 0, out + err
+    assert out.split() == ["KeyboardInterrupt", "0"]  # no step was made
+
+
+# Runs into a FIFO that nobody reads, until interrupted.
+WAITING_RUN = """
+import sys
+import kinetarium as k
+c = k.load(sys.argv[1])
+print("running", flush=True)
+try:
+    c.run("e", 10, archive=sys.argv[2])
+except KeyboardInterrupt:
+    print("KeyboardInterrupt", c.step, flush=True)
+"""
