@@ -73,9 +73,10 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
 
 # The packages are built apart, for /usr, without the tests, with the compiler and linker flags
-# that dpkg-buildflags gives Debian's own packages (hardened throughout), less -g: the programs
-# are stripped and no debug symbol package is made, and debug information, which names the build's
-# paths, would still change the build id that stays. Every file in the packages gets the release
+# that dpkg-buildflags gives Debian's own packages (hardened throughout; the linker's for the
+# programs and for the Python module's library alike), less -g: the programs are stripped and no
+# debug symbol package is made, and debug information, which names the build's paths, would still
+# change the build id that stays. Every file in the packages gets the release
 # date as its time (SOURCE_DATE_EPOCH, also read by help2man and Qt's rcc), so that two builds of
 # one commit give the same bytes. ccache, where installed, compiles: with the paths under this
 # folder made relative, a build in another folder finds what this one compiled, and it gives the
@@ -92,11 +93,12 @@ package-build:
 	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
 	      -DKINETARIUM_TESTS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$$(command -v ccache)" \
 	      -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	      -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	      -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	      -DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD_DIR)
 	rm -f $(PACKAGE_BUILD_DIR)/*.deb
 	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
-	rm -f kinetarium_*.deb kinetarium-cli_*.deb
+	rm -f kinetarium_*.deb kinetarium-cli_*.deb python3-kinetarium_*.deb
 	cp $(PACKAGE_BUILD_DIR)/*.deb .
 
 # The packaged batch tool is compared with the test build's, so that is built too.
@@ -143,4 +145,5 @@ fuzz-check: fuzz-build
 	bash tests/fuzz/run-targets.sh $(FUZZ_DIR) check
 
 clean:
-	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(REPRODUCE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb kinetarium-cli_*.deb
+	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(REPRODUCE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb kinetarium-cli_*.deb \
+	      python3-kinetarium_*.deb

@@ -1,17 +1,14 @@
 #!/bin/bash
 # check-install.sh BUILD_DIR PREFIX PYTHON_DIR PYTHON
-# Installs the Python module into a temporary DESTDIR and checks what arrives: the package's files
-# in PYTHON_DIR under the prefix, a folder that the interpreter searches for that prefix, and a
-# module that imports and runs from there alone.
+# Installs the Python module into a temporary DESTDIR and checks it there: a folder that the
+# interpreter searches for that prefix, and a module that imports and runs from there alone. The
+# files it installs are checked with every other install (tests/install).
 set -euo pipefail
 build=$1 prefix=$2 pythonDir=$3 python=$4
 . "$(dirname "$0")/../../tests/install/check-kit.sh"
 
-DESTDIR="$work/root" cmake --install "$build" --component python >"$work/install.log" ||
+DESTDIR="$work/root" cmake --install "$build" --component PythonModule >"$work/install.log" ||
   { cat "$work/install.log"; exit 1; }
-installed=$(cd "$work/root" && find . -type f -o -type l | sed "s|^\.$prefix/||" | LC_ALL=C sort | xargs)
-expected="$pythonDir/kinetarium/__init__.py $pythonDir/kinetarium/_native.py $pythonDir/kinetarium/configuration.py $pythonDir/kinetarium/libs/libkinetarium_c.so"
-[[ $installed == "$expected" ]] || fail "installed: $installed; expected: $expected"
 
 # Under /usr and /usr/local the folder is one that Debian's interpreter searches without help.
 case $prefix in
