@@ -35,13 +35,11 @@ sys.exit(1)
 """
 
 
-@pytest.mark.parametrize("kind, threads", [("run", 1), ("run", 2), ("stats", 1), ("frames", 1), ("archive", 2)])
-def test_ctrl_c_stops_a_long_run_after_a_whole_step(tmp_path, kind, threads):
-    start = tmp_path / "cloud.miv"
-    run_cli("new", start, "--figure", "random", "--count", "48", "--seed", "5", "--speed", "0.05")
-    reached = tmp_path / "reached.miv"
-    child = subprocess.Popen([sys.executable, "-c", LONG_RUN, start, kind, reached, str(threads)],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=os.environ)
+def interrupted(script, *args):
+    """Runs a script in a child interpreter, presses Ctrl+C once it has said "running" and half a
+    second has passed, and gives what it printed after that; it must end with status 0."""
+    child = subprocess.Popen([sys.executable, "-c", script, *map(str, args)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=os.environ)
     try:
         assert child.stdout.readline() == "running\n"
         # Let the run get going: a step of 48 mivons takes well under a millisecond.
@@ -51,7 +49,15 @@ def test_ctrl_c_stops_a_long_run_after_a_whole_step(tmp_path, kind, threads):
     finally:
         child.kill()
     assert child.returncode == 0, out + err
-    steps = int(out.split()[0])
+    return out
+
+
+@pytest.mark.parametrize("kind, threads", [("run", 1), ("run", 2), ("stats", 1), ("frames", 1), ("archive", 2)])
+def test_ctrl_c_stops_a_long_run_after_a_whole_step(tmp_path, kind, threads):
+    start = tmp_path / "cloud.miv"
+    run_cli("new", start, "--figure", "random", "--count", "48", "--seed", "5", "--speed", "0.05")
+    reached = tmp_path / "reached.miv"
+    steps = int(interrupted(LONG_RUN, start, kind, reached, threads).split()[0])
     assert steps > 0
     # The state reached is the batch tool's state after as many steps: whole steps, nothing torn.
     run_cli("run", start, "--law", "se", "--steps", steps, "-o", tmp_path / "cli.miv")
@@ -61,24 +67,6 @@ def test_ctrl_c_stops_a_long_run_after_a_whole_step(tmp_path, kind, threads):
         run_cli("run", start, "--law", "se", "--steps", steps, "-o", tmp_path / "cli.miv", "--archive",
                 tmp_path / "cli.mivt", "--archive-every", 500)
         assert read_bytes(f"{reached}.mivt") == read_bytes(tmp_path / "cli.mivt")
-
-
-def test_ctrl_c_stops_the_wait_for_a_fifos_reader(tmp_path):
-    start = tmp_path / "square.miv"
-    run_cli("new", start)
-    fifo = tmp_path / "run.fifo"
-    os.mkfifo(fifo)
-    child = subprocess.Popen([sys.executable, "-c", WAITING_RUN, start, fifo], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True, env=os.environ)
-    try:
-        assert child.stdout.readline() == "running\n"
-        subprocess.run(["sleep", "0.5"])
-        child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=60)
-    finally:
-        child.kill()
-    assert child.returncode == 0, out + err
-    assert out.split() == ["KeyboardInterrupt", "0"]  # no step was made
 
 
 # Runs into a FIFO that nobody reads, until interrupted.
@@ -92,3 +80,11 @@ try:
 except KeyboardInterrupt:
     print("KeyboardInterrupt", c.step, flush=True)
 """
+
+
+def test_ctrl_c_stops_the_wait_for_a_fifos_reader(tmp_path):
+    start = tmp_path / "square.miv"
+    run_cli("new", start)
+    fifo = tmp_path / "run.fifo"
+    os.mkfifo(fifo)
+    assert interrupted(WAITING_RUN, start, fifo).split() == ["KeyboardInterrupt", "0"]  # no step was made
