@@ -124,7 +124,11 @@ printf 'Package: kinetarium\nVersion: 1.1\nArchitecture: amd64\nMaintainer: %s\n
   "$(field kinetarium Maintainer)" >"$work/old/DEBIAN/control"
 for program in kinetarium kinetarium-cli; do printf '#!/bin/sh\n' >"$work/old/usr/bin/$program"; chmod 755 "$work/old/usr/bin/$program"; done
 dpkg-deb --root-owner-group -b "$work/old" "$work/old.deb" >/dev/null
-private_dpkg() { dpkg --root="$root" --force-not-root --force-depends --auto-deconfigure --log=/dev/null "$@"; }
+# The maintainer scripts run without a chroot (the private root has no shell), told the root in
+# DPKG_ROOT.
+private_dpkg() {
+  dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --auto-deconfigure --log=/dev/null "$@"
+}
 private_dpkg -i "$work/old.deb" >"$work/dpkg.log" 2>&1 || fail "the old package did not install: $(cat "$work/dpkg.log")"
 if private_dpkg -i "${deb[kinetarium-cli]}" "${deb[kinetarium]}" >"$work/dpkg.log" 2>&1; then
   owner=$(dpkg-query --root="$root" -S /usr/bin/kinetarium-cli | cut -d: -f1)
@@ -140,17 +144,19 @@ fi
 
 # The module, installed as a package, imports with no other setup: its folder is one that Debian's
 # python3 searches by itself (-I: no PYTHONPATH, no user folder), and from the private root's copy
-# of that folder it imports and runs, finding its library beside it.
+# of that folder it imports and runs, finding its library beside it. The bytecode that the import
+# leaves there goes when the package is removed.
 private_dpkg -i "${deb[python3-kinetarium]}" >"$work/dpkg.log" 2>&1 ||
   fail "python3-kinetarium did not install: $(cat "$work/dpkg.log")"
 /usr/bin/python3 -I -c "import sys; sys.exit('/usr/$pythonDir' not in sys.path)" ||
   fail "/usr/$pythonDir is not on the path of Debian's python3"
-out=$(cd / && PYTHONPATH="$root/usr/$pythonDir" /usr/bin/python3 -c '
+out=$(cd / && env -u PYTHONDONTWRITEBYTECODE PYTHONPATH="$root/usr/$pythonDir" /usr/bin/python3 -c '
 import kinetarium as k
 c = k.figure("ring", count=6)
 c.run("p", 10)
 print(k.__file__, c.step)') || fail "the installed module does not run"
 [[ $out == "$root/usr/$pythonDir/kinetarium/__init__.py 10" ]] || fail "the installed module printed $out"
+[[ -d $root/usr/$pythonDir/kinetarium/__pycache__ ]] || fail "importing the installed module left no bytecode to remove"
 private_dpkg -r python3-kinetarium >"$work/dpkg.log" 2>&1 || fail "removing python3-kinetarium failed: $(cat "$work/dpkg.log")"
 [[ ! -e $root/usr/$pythonDir/kinetarium ]] || fail "removing python3-kinetarium left $(find "$root/usr/$pythonDir/kinetarium")"
 
