@@ -30,7 +30,8 @@ KIN_API int32_t kin_interface_version(void);
 typedef enum KinResult {
     KIN_OK = 0,
     KIN_FILE_ERROR = 1,    /* a file could not be read or written; kin_last_error_number() says why */
-    KIN_BAD_VALUE = 2,     /* a number, option, law or count that cannot be used; a file too short to be a record */
+    KIN_BAD_VALUE = 2,     /* a number, option, law or count that cannot be used; a file that is not one
+                              record long; a damaged timeline file, or one without the step asked for */
     KIN_STEP_REFUSED = 3,  /* a step would have made a value not finite; the state is the last good one */
     KIN_NO_MEMORY = 4,
     KIN_NO_READER = 5,     /* an output is a FIFO that has no reader yet: nothing was written; try again */
@@ -40,7 +41,8 @@ typedef enum KinResult {
  * "'0,1' is not a valid floating point value", "Step 12: mivons 1 and 2 are at one place"). */
 KIN_API const char* kin_last_error(void);
 /* For KIN_FILE_ERROR: ENOENT for "File not found" and "Invalid filename", EACCES for "File
- * access denied", ENOSPC for "Disk full", EMFILE for "Too many open files", N for "I/O error N". */
+ * access denied", ENOSPC for "Disk full", EMFILE for "Too many open files", N for "I/O error N",
+ * EPIPE for an output whose reader has gone. */
 KIN_API int32_t kin_last_error_number(void);
 
 /* A configuration: the 48 slots, dt, the annihilation settings, the record buffer with its
