@@ -41,6 +41,7 @@
 #include "core/Observables.h"
 #include "core/RunLoop.h"
 #include "persistence/ConfigFiles.h"
+#include "persistence/MivonFileRecord.h"
 #include "persistence/Trajectory.h"
 #include "tests/ExactBits.h"
 #include "ui/EditDlg.h"
@@ -947,6 +948,95 @@ private slots:
             form.RecordTrajectory1->trigger();
             QCOMPARE(FrameSteps(FileBytes(Path("rec.xyz"))), (std::vector<long long>{0, 10}));
         }
+    }
+
+    // A file opened with File > Open, run under each law with annihilation on and saved with Save
+    // As, holds the bits of the library's run on one thread, which the batch tool and the Python
+    // module write too: the window's threads, drawing and event pump change none of them.
+    void aRunAfterOpenSavesTheLibrarysBits_data() {
+        QTest::addColumn<int>("law");
+        QTest::newRow("e") << int(LawKind::EGravons);
+        QTest::newRow("p") << int(LawKind::PGravons);
+        QTest::newRow("se") << int(LawKind::SEGravons);
+        QTest::newRow("sp") << int(LawKind::SPGravons);
+        QTest::newRow("zero") << int(LawKind::AcceleratZero);
+    }
+
+    void aRunAfterOpenSavesTheLibrarysBits() {
+        QFETCH(int, law);
+        const LawKind kind = static_cast<LawKind>(law);
+        // Eight mivons with every significand bit in use, a raw flag byte, and a close pair of
+        // opposite parity with equal parameters (slots 6 and 7) that annihilates at the first step.
+        SimState start{};
+        start.SlotCount = MaxSlots;
+        start.Dt = 1.0L / 4096;
+        start.AnnDistance = 1.0L / 64;
+        start.AnnOn = 1;
+        const Extended third = 1.0L / 3;
+        const struct {
+            int slot;
+            Extended a, b, x, y, z, v, u, w;
+            FlagByte flag;
+        } mivons[] = {
+            {1, 5, 1.5L, 0.3L, 0, third / 7, 0, 0.2L, 0, 1},
+            {2, 4, 1.25L, -0.3L, 0.1L, 0, 0, -0.1L, 0.05L, 1},
+            {3, 6 * third, 2, 0, 0.4L, 0.1L, third / 10, 0, 0, 1},
+            {4, 5, 1.5L, 0, -0.35L, -0.1L, 0, 0, -third / 5, 7},
+            {6, 3, 1, 0.9L, 0.9L, 0.9L, 0, 0, 0, 1},
+            {7, 3, 1, 0.9L + 1.0L / 512, 0.9L, 0.9L, 0, 0, 0, 1},
+            {10, 7 * third, 2 * third, 0.6L, -0.6L, 0.2L, 0, 0, 0, 1},
+            {13, 1, 0.75L, -0.7L, 0.3L, -0.4L, 0.05L, 0, -0.1L, 1},
+        };
+        for (const auto& m : mivons) {
+            start.A[m.slot] = m.a;
+            start.B[m.slot] = m.b;
+            start.X[m.slot] = m.x;
+            start.Y[m.slot] = m.y;
+            start.Z[m.slot] = m.z;
+            start.V[m.slot] = m.v;
+            start.U[m.slot] = m.u;
+            start.W[m.slot] = m.w;
+            start.Gravon[m.slot] = m.flag;
+        }
+        const QString opened = Path("opened.miv");
+        QVERIFY(WriteConfigFile(start, opened.toStdString()).Ok());
+
+        // The window starts on another configuration; the file comes in through File > Open.
+        OpenOn(Movers);
+        form_->ShowList->setChecked(true);
+        prompts_->openAnswers = {opened};
+        form_->Open1->trigger();
+        QCOMPARE(form_->FName->text(), opened);
+        QVERIFY(SameBits(Sim.Dt, start.Dt));
+        for (QRadioButton* button : {form_->EGravons, form_->PGravons, form_->SEGravons, form_->SPGravons,
+                                     form_->AcceleratZero})
+            button->setChecked(false);
+        (kind == LawKind::EGravons    ? form_->EGravons
+         : kind == LawKind::PGravons  ? form_->PGravons
+         : kind == LawKind::SEGravons ? form_->SEGravons
+         : kind == LawKind::SPGravons ? form_->SPGravons
+                                      : form_->AcceleratZero)
+            ->setChecked(true);
+        QCOMPARE(form_->SelectedLaw(), kind);
+        RunSteps(150);
+        const StepNumber steps = Sim.StepCount;
+        QVERIFY(steps >= 150);
+        const QString saved = Path("saved.miv");
+        prompts_->saveAnswers = {saved};
+        form_->Saveas1->trigger();
+        QVERIFY(prompts_->errors.isEmpty());
+
+        SimState reference{};
+        reference.SlotCount = MaxSlots;
+        QVERIFY(ReadConfigFile(reference, opened.toStdString()).Ok());
+        LoadFromRecord(reference);
+        for (StepNumber step = 1; step <= steps; ++step) QVERIFY(!AdvanceOneStep(reference, kind, step));
+        QVERIFY(!reference.Gravon[6] && !reference.Gravon[7]);
+        QCOMPARE(reference.Gravon[4], FlagByte(7));
+        SnapshotToRecord(reference);
+        const RecordBytes expected = EncodeRecord(reference.FileRec);
+        QCOMPARE(FileBytes(saved),
+                 QByteArray(reinterpret_cast<const char*>(expected.data()), qsizetype(expected.size())));
     }
 
     void observingChangesNoBitOfTheRun() {
