@@ -67,6 +67,7 @@ test: build
 
 bench: build
 	./$(BUILD_DIR)/bench/kinetarium-bench && QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/kinetarium-window-bench
+	PYTHONPATH=$(BUILD_DIR)/python /usr/bin/python3 bench/python_overhead.py $(BUILD_DIR)/kinetarium-cli
 
 # The help window looks for its pages where PREFIX puts them, so the build follows PREFIX.
 install: build

@@ -52,7 +52,7 @@ def measure(cli, start, steps, output):
     cli_step = (best["cli"] - best["cli start"]) / steps
     return {
         "batch tool, per step (us)": cli_step * 1e6,
-        "batch tool, one call with 1 step (ms)": best["cli start"] * 1e3,
+        "batch tool, start-up and files (ms)": best["cli start"] * 1e3,
         "c.run(law, 1) per step (us)": best["python 1"] / steps * 1e6,
         "c.run(law, 1000) per step (us)": best["python 1000"] / steps * 1e6,
         "ratio, 1 step per call": best["python 1"] / steps / cli_step,
