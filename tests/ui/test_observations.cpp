@@ -64,18 +64,22 @@ struct Mivon {
     int slot;
     Extended x, y, z;
     Extended v = 0, u = 0, w = 0;
+    Extended a = 5, b = 1.5L;
+    FlagByte flag = 1;
 };
 
-// A configuration file of mivons with A = 5 and B = 1.5.
-bool WriteConfig(const QString& path, const std::vector<Mivon>& mivons, Extended dt) {
+// A configuration file of these mivons, annihilation off unless asked for.
+bool WriteConfig(const QString& path, const std::vector<Mivon>& mivons, Extended dt, Extended annDistance = 0.01L,
+                 FlagByte annOn = 0) {
     SimState state{};
     state.SlotCount = MaxSlots;
     state.Dt = dt;
-    state.AnnDistance = 0.01L;
+    state.AnnDistance = annDistance;
+    state.AnnOn = annOn;
     for (const Mivon& m : mivons) {
-        state.Gravon[m.slot] = 1;
-        state.A[m.slot] = 5;
-        state.B[m.slot] = 1.5L;
+        state.Gravon[m.slot] = m.flag;
+        state.A[m.slot] = m.a;
+        state.B[m.slot] = m.b;
         state.X[m.slot] = m.x;
         state.Y[m.slot] = m.y;
         state.Z[m.slot] = m.z;
@@ -967,39 +971,19 @@ private slots:
         const LawKind kind = static_cast<LawKind>(law);
         // Eight mivons with every significand bit in use, a raw flag byte, and a close pair of
         // opposite parity with equal parameters (slots 6 and 7) that annihilates at the first step.
-        SimState start{};
-        start.SlotCount = MaxSlots;
-        start.Dt = 1.0L / 4096;
-        start.AnnDistance = 1.0L / 64;
-        start.AnnOn = 1;
         const Extended third = 1.0L / 3;
-        const struct {
-            int slot;
-            Extended a, b, x, y, z, v, u, w;
-            FlagByte flag;
-        } mivons[] = {
-            {1, 5, 1.5L, 0.3L, 0, third / 7, 0, 0.2L, 0, 1},
-            {2, 4, 1.25L, -0.3L, 0.1L, 0, 0, -0.1L, 0.05L, 1},
-            {3, 6 * third, 2, 0, 0.4L, 0.1L, third / 10, 0, 0, 1},
-            {4, 5, 1.5L, 0, -0.35L, -0.1L, 0, 0, -third / 5, 7},
-            {6, 3, 1, 0.9L, 0.9L, 0.9L, 0, 0, 0, 1},
-            {7, 3, 1, 0.9L + 1.0L / 512, 0.9L, 0.9L, 0, 0, 0, 1},
-            {10, 7 * third, 2 * third, 0.6L, -0.6L, 0.2L, 0, 0, 0, 1},
-            {13, 1, 0.75L, -0.7L, 0.3L, -0.4L, 0.05L, 0, -0.1L, 1},
+        const std::vector<Mivon> mivons = {
+            {1, 0.3L, 0, third / 7, 0, 0.2L, 0},
+            {2, -0.3L, 0.1L, 0, 0, -0.1L, 0.05L, 4, 1.25L},
+            {3, 0, 0.4L, 0.1L, third / 10, 0, 0, 6 * third, 2},
+            {4, 0, -0.35L, -0.1L, 0, 0, -third / 5, 5, 1.5L, 7},
+            {6, 0.9L, 0.9L, 0.9L, 0, 0, 0, 3, 1},
+            {7, 0.9L + 1.0L / 512, 0.9L, 0.9L, 0, 0, 0, 3, 1},
+            {10, 0.6L, -0.6L, 0.2L, 0, 0, 0, 7 * third, 2 * third},
+            {13, -0.7L, 0.3L, -0.4L, 0.05L, 0, -0.1L, 1, 0.75L},
         };
-        for (const auto& m : mivons) {
-            start.A[m.slot] = m.a;
-            start.B[m.slot] = m.b;
-            start.X[m.slot] = m.x;
-            start.Y[m.slot] = m.y;
-            start.Z[m.slot] = m.z;
-            start.V[m.slot] = m.v;
-            start.U[m.slot] = m.u;
-            start.W[m.slot] = m.w;
-            start.Gravon[m.slot] = m.flag;
-        }
         const QString opened = Path("opened.miv");
-        QVERIFY(WriteConfigFile(start, opened.toStdString()).Ok());
+        QVERIFY(WriteConfig(opened, mivons, 1.0L / 4096, 1.0L / 64, 1));
 
         // The window starts on another configuration; the file comes in through File > Open.
         OpenOn(Movers);
@@ -1007,16 +991,12 @@ private slots:
         prompts_->openAnswers = {opened};
         form_->Open1->trigger();
         QCOMPARE(form_->FName->text(), opened);
-        QVERIFY(SameBits(Sim.Dt, start.Dt));
-        for (QRadioButton* button : {form_->EGravons, form_->PGravons, form_->SEGravons, form_->SPGravons,
-                                     form_->AcceleratZero})
-            button->setChecked(false);
-        (kind == LawKind::EGravons    ? form_->EGravons
-         : kind == LawKind::PGravons  ? form_->PGravons
-         : kind == LawKind::SEGravons ? form_->SEGravons
-         : kind == LawKind::SPGravons ? form_->SPGravons
-                                      : form_->AcceleratZero)
-            ->setChecked(true);
+        QVERIFY(SameBits(Sim.Dt, 1.0L / 4096));
+        const std::map<LawKind, QRadioButton*> lawButtons = {
+            {LawKind::EGravons, form_->EGravons},   {LawKind::PGravons, form_->PGravons},
+            {LawKind::SEGravons, form_->SEGravons}, {LawKind::SPGravons, form_->SPGravons},
+            {LawKind::AcceleratZero, form_->AcceleratZero}};
+        lawButtons.at(kind)->setChecked(true);
         QCOMPARE(form_->SelectedLaw(), kind);
         RunSteps(150);
         const StepNumber steps = Sim.StepCount;
