@@ -54,3 +54,5 @@ std::string CommentFileName(const std::string& configPath);
 
 // Reads a whole text file (a commentary). Failure::Open when it cannot be opened.
 FileStatus ReadTextFile(const std::string& path, std::string& content);
+// Reads at most `most` bytes from the start of a file, fewer when it is shorter.
+FileStatus ReadFileStart(const std::string& path, std::size_t most, std::string& content);

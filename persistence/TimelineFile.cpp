@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstring>
 
 #include <zlib.h>
+
+#include "persistence/ConfigFiles.h"
 
 using namespace TimelineFormat;
 
@@ -141,6 +144,18 @@ bool DecodeHeader(Reader& r, std::string& error) {
 }
 
 }  // namespace
+
+bool IsTimelineFile(const std::string& path) {
+    constexpr std::string_view suffix = ".mivt";
+    if (path.size() >= suffix.size() &&
+        std::equal(suffix.begin(), suffix.end(), path.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                   [](char s, char p) { return s == std::tolower(static_cast<unsigned char>(p)); }))
+        return true;
+    std::string start;
+    if (!ReadFileStart(path, Magic.size(), start).Ok() || start.size() < Magic.size()) return false;
+    return std::equal(Magic.begin(), Magic.end(), start.begin(),
+                      [](std::uint8_t m, char b) { return m == static_cast<std::uint8_t>(b); });
+}
 
 std::string TimelineFileHeader() {
     std::string out;

@@ -30,6 +30,9 @@ inline constexpr std::size_t EventBodySize = 12;
 }  // namespace TimelineFormat
 
 std::string TimelineFileHeader();
+// Whether a file is meant to be a timeline: its name ends in ".mivt" (in any case), or it begins
+// with a timeline file's magic number, whatever follows. A file that cannot be read is none.
+bool IsTimelineFile(const std::string& path);
 std::string CheckpointRecord(const Checkpoint& checkpoint);
 std::string EventRecord(const TimelineEvent& event);
 // The whole history as a file: the header, then checkpoints and events in step order (the events
