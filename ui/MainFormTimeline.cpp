@@ -208,7 +208,7 @@ void TMainForm::MeasureObservablesLater() {
 void TMainForm::SaveTimelineAs1Click() {
     if (!history_.Active() || Sim.SpiralMode) return;
     const QString path = prompts_.ExportFileName(
-        this, FileType{tr("Save Timeline As"), tr("Kinetarium timelines (*.mivt)"), QStringLiteral("mivt")});
+        this, FileType{tr("Save Timeline As"), TimelineFileFilter(), QStringLiteral("mivt")});
     if (path.isEmpty() || !OutputAllowed(this, prompts_, this, path, OutputKind::Timeline)) return;
     Reported(prompts_, this, WriteFileSafely(PathBytes(path), EncodeTimeline(history_.History())));
 }
