@@ -592,6 +592,60 @@ private slots:
 
     static bool StartsWithMagic(const QByteArray& bytes) { return bytes.startsWith("\x89MIVT"); }
 
+    // A timeline named on the command line opens as Open opens it; one that cannot be read is
+    // said, and the easy square is shown.
+    void aTimelineNamedOnTheCommandLineOpensAsOpenDoes_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("whole") << false;
+        QTest::newRow("damaged") << true;
+    }
+
+    void aTimelineNamedOnTheCommandLineOpensAsOpenDoes() {
+        QFETCH(bool, damaged);
+        OpenOn(Cloud);
+        RunWithChanges(70);
+        const SimState last = Sim;
+        QByteArray bytes = SaveTimeline("run.mivt");
+        if (damaged) bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        // Named without the suffix, it is known by its magic number.
+        WriteBytes(Path("run"), bytes);
+        const QByteArray startFile = FileBytes(Path("Start.048"));
+        form_.reset();
+        Sim = SimState{};
+        View = ViewState{};
+        prompts_->errors.clear();
+        form_ = std::make_unique<TMainForm>(*prompts_, Path("Start.048"), Path("run"));
+        form_->AttachDialogs(editDlg_.get(), nullptr);
+        form_->show();
+        QApplication::processEvents();
+        TMainForm& form = *form_;
+        QCOMPARE(FileBytes(Path("Start.048")), startFile);
+        QVERIFY(!Sim.SpiralMode);
+        QVERIFY(form.Go->isEnabled());
+        QVERIFY(form.History().Active());
+        if (damaged) {
+            QCOMPARE(prompts_->errors.size(), 1);
+            QVERIFY(prompts_->errors[0].startsWith("The timeline '" + Path("run") + "' could not be read: "));
+            QCOMPARE(form.FName->text(), QStringLiteral("The easy square"));
+            QCOMPARE(form.History().Last(), 0);
+            QVERIFY(Sim.Gravon[1] && Sim.Gravon[4] && !Sim.Gravon[5]);
+            return;
+        }
+        QVERIFY2(prompts_->errors.isEmpty(), qPrintable(prompts_->errors.join('\n')));
+        QVERIFY(SameStepState(Sim, last));
+        QCOMPARE(form.History().Last(), 70);
+        QCOMPARE(form.History().Shown(), 70);
+        QCOMPARE(form.SelectedLaw(), LawKind::SEGravons);
+        QCOMPARE(form.EditDT->text(), NumberText(last.Dt));
+        QCOMPARE(form.FName->text(), Path("run"));
+        QCOMPARE(form.Bar()->StepLabel->text(), QStringLiteral("Step 70 of 70"));
+        // Save asks for a configuration's name.
+        prompts_->saveAnswers = {Path("last.miv")};
+        form.Save1->trigger();
+        QCOMPARE(prompts_->saveAsked, 1);
+        QCOMPARE(FileBytes(Path("last.miv")).size(), 3912);
+    }
+
     // A damaged timeline says why and changes nothing; a torn one is read up to its last whole
     // record, with a warning.
     void damagedAndTornTimelines_data() {
