@@ -137,15 +137,22 @@ class TestTimeline : public QObject {
         const QString config = Path("cloud.miv");
         if (!WriteConfig(config, mivons, dt, annihilation)) qFatal("cannot write the configuration");
         WriteBytes(Path("Start.048"), config.toUtf8());
+        prompts_ = std::make_unique<ScriptedDialogPrompts>();
+        TMainForm& form = StartWindow();
+        // Start-up sets a dt of its own; the box gives the configuration's back.
+        form.EditDT->setText(NumberText(dt));
+        form.EditDTExit();
+        return form;
+    }
+
+    // The window as the program starts it, with the file named on the command line if any.
+    TMainForm& StartWindow(const QString& named = {}) {
+        form_.reset();
         Sim = SimState{};
         View = ViewState{};
-        prompts_ = std::make_unique<ScriptedDialogPrompts>();
-        form_ = std::make_unique<TMainForm>(*prompts_, Path("Start.048"));
+        form_ = std::make_unique<TMainForm>(*prompts_, Path("Start.048"), named);
         editDlg_ = std::make_unique<QDialog>();
         form_->AttachDialogs(editDlg_.get(), nullptr);
-        // Start-up sets a dt of its own; the box gives the configuration's back.
-        form_->EditDT->setText(NumberText(dt));
-        form_->EditDTExit();
         // A run whose stop went astray is ended here rather than hanging the test.
         auto* watchdog = new QTimer(form_.get());
         watchdog->setInterval(0);
@@ -610,15 +617,8 @@ private slots:
         // Named without the suffix, it is known by its magic number.
         WriteBytes(Path("run"), bytes);
         const QByteArray startFile = FileBytes(Path("Start.048"));
-        form_.reset();
-        Sim = SimState{};
-        View = ViewState{};
         prompts_->errors.clear();
-        form_ = std::make_unique<TMainForm>(*prompts_, Path("Start.048"), Path("run"));
-        form_->AttachDialogs(editDlg_.get(), nullptr);
-        form_->show();
-        QApplication::processEvents();
-        TMainForm& form = *form_;
+        TMainForm& form = StartWindow(Path("run"));
         QCOMPARE(FileBytes(Path("Start.048")), startFile);
         QVERIFY(!Sim.SpiralMode);
         QVERIFY(form.Go->isEnabled());
