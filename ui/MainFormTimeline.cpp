@@ -215,14 +215,20 @@ void TMainForm::SaveTimelineAs1Click() {
 
 void TMainForm::OpenTimeline(const QString& path) {
     const std::string file = PathBytes(path);
+    const auto refuse = [&](const std::string& why) {
+        prompts_.Error(this, QStringLiteral("The timeline '%1' could not be read: %2").arg(PathText(file), PathText(why)));
+    };
+    // A file that cannot be read, or a damaged one, changes nothing: the configuration shown and
+    // its history stay.
     std::string bytes;
-    if (!Reported(prompts_, this, ReadTextFile(file, bytes))) return;
+    if (const FileStatus read = ReadTextFile(file, bytes); !read.Ok()) {
+        refuse(read.message);
+        return;
+    }
     TimelineFileContents contents;
     std::string error;
-    // A damaged file changes nothing: the configuration shown and its history stay.
     if (!DecodeTimeline(bytes, contents, error)) {
-        prompts_.Error(this, QStringLiteral("The timeline '%1' could not be read: %2")
-                                 .arg(PathText(file), QString::fromStdString(error)));
+        refuse(error);
         return;
     }
     const std::size_t tornBytes = contents.tornBytes;

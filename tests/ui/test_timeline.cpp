@@ -600,32 +600,35 @@ private slots:
     static bool StartsWithMagic(const QByteArray& bytes) { return bytes.startsWith("\x89MIVT"); }
 
     // A timeline named on the command line opens as Open opens it; one that cannot be read is
-    // said, and the easy square is shown.
+    // said with its name, and the easy square is shown.
     void aTimelineNamedOnTheCommandLineOpensAsOpenDoes_data() {
-        QTest::addColumn<bool>("damaged");
-        QTest::newRow("whole") << false;
-        QTest::newRow("damaged") << true;
+        QTest::addColumn<QString>("named");  // "run" is whole, "hurt" damaged, "gone.mivt" missing
+        QTest::newRow("whole") << "run";
+        QTest::newRow("damaged") << "hurt";
+        QTest::newRow("missing") << "gone.mivt";
     }
 
     void aTimelineNamedOnTheCommandLineOpensAsOpenDoes() {
-        QFETCH(bool, damaged);
+        QFETCH(QString, named);
         OpenOn(Cloud);
         RunWithChanges(70);
         const SimState last = Sim;
         QByteArray bytes = SaveTimeline("run.mivt");
-        if (damaged) bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
-        // Named without the suffix, it is known by its magic number.
+        // Named without the suffix, a timeline is known by its magic number.
         WriteBytes(Path("run"), bytes);
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        WriteBytes(Path("hurt"), bytes);
         const QByteArray startFile = FileBytes(Path("Start.048"));
         prompts_->errors.clear();
-        TMainForm& form = StartWindow(Path("run"));
+        TMainForm& form = StartWindow(Path(named));
         QCOMPARE(FileBytes(Path("Start.048")), startFile);
         QVERIFY(!Sim.SpiralMode);
         QVERIFY(form.Go->isEnabled());
         QVERIFY(form.History().Active());
-        if (damaged) {
+        if (named != "run") {
             QCOMPARE(prompts_->errors.size(), 1);
-            QVERIFY(prompts_->errors[0].startsWith("The timeline '" + Path("run") + "' could not be read: "));
+            QVERIFY2(prompts_->errors[0].startsWith("The timeline '" + Path(named) + "' could not be read: "),
+                     qPrintable(prompts_->errors[0]));
             QCOMPARE(form.FName->text(), QStringLiteral("The easy square"));
             QCOMPARE(form.History().Last(), 0);
             QVERIFY(Sim.Gravon[1] && Sim.Gravon[4] && !Sim.Gravon[5]);
