@@ -161,6 +161,8 @@ void TMainForm::FollowShownStep(bool exact) {
 void TMainForm::PresentTimeline() {
     QAction* const moves[] = {TimelineStart1, PreviousAnnihilation1, StepBack1, StepForward1, NextAnnihilation1,
                               TimelineEnd1};
+    // The spiral image has no history to save.
+    SaveTimelineAs1->setEnabled(history_.Active() && !Sim.SpiralMode);
     if (!history_.Active() || Sim.SpiralMode) {
         timelineBar_->PresentNothing();
         for (QAction* move : moves) move->setEnabled(false);

@@ -723,6 +723,9 @@ private slots:
             QVERIFY(!form.Bar()->StepSlider->isEnabled());
             QVERIFY(form.Bar()->StepLabel->text().isEmpty());
             QVERIFY(!form.StepBack1->isEnabled() && !form.TimelineStart1->isEnabled());
+            QVERIFY(!form.SaveTimelineAs1->isEnabled());
+            form.Mivons1->trigger();
+            QVERIFY(form.SaveTimelineAs1->isEnabled());
             return;
         }
         QCOMPARE(Sim.StepCount, 0);
