@@ -74,7 +74,9 @@ void ExpectSameRow(const ObservableRow& a, const ObservableRow& b) {
     EXPECT_TRUE(SameBits(a.values.kineticEnergy, b.values.kineticEnergy)) << "step " << a.step;
     EXPECT_TRUE(SameBits(a.values.momentumLength, b.values.momentumLength)) << "step " << a.step;
     ASSERT_EQ(a.values.minDistance.has_value(), b.values.minDistance.has_value()) << "step " << a.step;
-    if (a.values.minDistance) EXPECT_TRUE(SameBits(*a.values.minDistance, *b.values.minDistance)) << "step " << a.step;
+    if (a.values.minDistance) {
+        EXPECT_TRUE(SameBits(*a.values.minDistance, *b.values.minDistance)) << "step " << a.step;
+    }
 }
 
 // The run used by most cases: a law change and a dt change between its steps.
