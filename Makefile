@@ -2,10 +2,11 @@
 # make test  installs what the tests need as well, builds everything and runs every test.
 # Both install the Debian packages that are missing first (as root, or through sudo).
 # make bench  builds and runs the benchmarks.
-# make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals.
-# make package       builds kinetarium_<version>_amd64.deb and kinetarium-cli_<version>_amd64.deb here;
-# make check-package also checks them; make check-reproducible builds them again in another folder
-# and compares the two builds byte for byte.
+# make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals,
+# and the Python module where Debian's python3 finds it.
+# make package       builds kinetarium_<version>_amd64.deb, kinetarium-cli_<version>_amd64.deb and
+# python3-kinetarium_<version>_amd64.deb here; make check-package also checks them; make
+# check-reproducible builds them again in another folder and compares the two builds byte for byte.
 # make sanitize runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
 # make fuzz explores each fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer); make fuzz-check
 # replays the seed corpora and a fixed, seeded run of each, as CI does.
@@ -18,15 +19,17 @@ FONT_PACKAGES := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$$/\1/p'
 # window's icon from its SVG.
 PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev \
             $(FONT_PACKAGES) libcli11-dev nlohmann-json3-dev zlib1g-dev librsvg2-bin
-# What the tests need besides: GoogleTest, and the tools that make and check what is installed (the
-# manual pages, the desktop entry, the metainfo and the MIME entry).
-TEST_PACKAGES := libgtest-dev help2man desktop-file-utils appstream shared-mime-info file
+# What the tests need besides: GoogleTest, the tools that make and check what is installed (the
+# manual pages, the desktop entry, the metainfo and the MIME entry), and Debian's python3 with the
+# Python module's numpy and pytest.
+TEST_PACKAGES := libgtest-dev help2man desktop-file-utils appstream shared-mime-info file python3-numpy python3-pytest
 BENCH_PACKAGES := libbenchmark-dev
 # help2man writes the manual pages that every install carries.
 INSTALL_PACKAGES := help2man
 # The packages' build (dpkg-buildflags; ccache, where installed, lets a second build find the first's
-# objects) and their check, which starts the packaged window under an X server of its own.
-PACKAGE_PACKAGES := help2man file dpkg-dev lintian ccache xvfb x11-utils
+# objects) and their check, which starts the packaged window under an X server of its own and
+# installs the Python module's package, which needs numpy.
+PACKAGE_PACKAGES := help2man file dpkg-dev lintian ccache xvfb x11-utils python3-numpy
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 BUILD_DIR := build
 PACKAGE_BUILD_DIR := build-package
@@ -89,14 +92,15 @@ run: deps
 	./$(BUILD_DIR)/kinetarium
 
 test: test-deps
-	$(CONFIGURE) -DKINETARIUM_TESTS=ON
+	$(CONFIGURE) -DKINETARIUM_TESTS=ON -DKINETARIUM_PYTHON=ON
 	cmake --build $(BUILD_DIR)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
 
 bench: bench-deps
-	$(CONFIGURE) -DKINETARIUM_TESTS=ON
-	cmake --build $(BUILD_DIR) --target kinetarium-bench kinetarium-window-bench
+	$(CONFIGURE) -DKINETARIUM_TESTS=ON -DKINETARIUM_PYTHON=ON
+	cmake --build $(BUILD_DIR) --target kinetarium-bench kinetarium-window-bench kinetarium-cli kinetarium_python
 	./$(BUILD_DIR)/bench/kinetarium-bench && QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/kinetarium-window-bench
+	PYTHONPATH=$(BUILD_DIR)/python /usr/bin/python3 bench/python_overhead.py $(BUILD_DIR)/kinetarium-cli
 
 # The help window looks for its pages where PREFIX puts them, so the build follows PREFIX.
 install: install-deps
@@ -105,9 +109,10 @@ install: install-deps
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
 
 # The packages are built apart, for /usr, without the tests, with the compiler and linker flags
-# that dpkg-buildflags gives Debian's own packages (hardened throughout), less -g: the programs
-# are stripped and no debug symbol package is made, and debug information, which names the build's
-# paths, would still change the build id that stays. Every file in the packages gets the release
+# that dpkg-buildflags gives Debian's own packages (hardened throughout; the linker's for the
+# programs and for the Python module's library alike), less -g: the programs are stripped and no
+# debug symbol package is made, and debug information, which names the build's paths, would still
+# change the build id that stays. Every file in the packages gets the release
 # date as its time (SOURCE_DATE_EPOCH, also read by help2man and Qt's rcc), so that two builds of
 # one commit give the same bytes. ccache, where installed, compiles: with the paths under this
 # folder made relative, a build in another folder finds what this one compiled, and it gives the
@@ -122,13 +127,14 @@ package-build: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package-build: export DEB_CXXFLAGS_MAINT_STRIP = -g
 package-build:
 	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-	      -DKINETARIUM_TESTS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$$(command -v ccache)" \
+	      -DKINETARIUM_TESTS=OFF -DKINETARIUM_PYTHON=ON -DCMAKE_CXX_COMPILER_LAUNCHER="$$(command -v ccache)" \
 	      -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	      -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	      -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	      -DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD_DIR)
 	rm -f $(PACKAGE_BUILD_DIR)/*.deb
 	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
-	rm -f kinetarium_*.deb kinetarium-cli_*.deb
+	rm -f kinetarium_*.deb kinetarium-cli_*.deb python3-kinetarium_*.deb
 	cp $(PACKAGE_BUILD_DIR)/*.deb .
 
 # The packaged batch tool is compared with the test build's, so that is built too.
@@ -175,4 +181,5 @@ fuzz-check: fuzz-build
 	bash tests/fuzz/run-targets.sh $(FUZZ_DIR) check
 
 clean:
-	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(REPRODUCE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb kinetarium-cli_*.deb
+	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(REPRODUCE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb kinetarium-cli_*.deb \
+	      python3-kinetarium_*.deb

@@ -120,6 +120,10 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber s
 std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads,
                                  StepSharing sharing) {
     ThreadedAccelerations team(threads, sharing);
+    return RunLoop(sim, hooks, startCount, team);
+}
+
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, ThreadedAccelerations& team) {
     Annihilations annihilated;
     StepNumber counter = startCount;
     std::uint64_t replacements = sim.Replacements;

@@ -64,3 +64,6 @@ public:
 // to be faster than one; their workers live for the run.
 std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads = 1,
                                  StepSharing sharing = StepSharing::Adaptive);
+// The same on a team that the caller keeps, for a run made of many short parts (a script's calls),
+// which would otherwise start and end the workers for each part.
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, ThreadedAccelerations& team);

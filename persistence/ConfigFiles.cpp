@@ -281,6 +281,12 @@ FileStatus ReadConfigFile(SimState& sim, const std::string& path, std::int64_t* 
     return {};
 }
 
+std::optional<std::string> NotOneRecord(std::int64_t fileBytes) {
+    if (fileBytes <= static_cast<std::int64_t>(RecordSize)) return std::nullopt;
+    return "not a configuration file: " + std::to_string(fileBytes) + " bytes (a configuration holds " +
+           std::to_string(RecordSize) + ")";
+}
+
 FileStatus WriteConfigFile(SimState& sim, const std::string& path) {
     SnapshotToRecord(sim);
     const RecordBytes bytes = EncodeRecord(sim.FileRec);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ FileStatus WriteFileSafely(const std::string& path, std::string_view bytes);
 // On failure sim.FileRec and the state are unchanged. fileBytes, when given, receives the size of
 // the file read, which may hold more than the one record.
 FileStatus ReadConfigFile(SimState& sim, const std::string& path, std::int64_t* fileBytes = nullptr);
+
+// Where a configuration is read only from a file that is exactly one record (the batch tool, the
+// Python module): why a file of fileBytes bytes is not one ("not a configuration file: 4000 bytes
+// (a configuration holds 3912)"). A longer file is some other file, whose first 3912 bytes would
+// pass for values. None for a file of one record.
+std::optional<std::string> NotOneRecord(std::int64_t fileBytes);
 
 // SnapshotToRecord, then replaces the file at path by one holding sim.FileRec.
 FileStatus WriteConfigFile(SimState& sim, const std::string& path);

@@ -161,6 +161,8 @@ void TMainForm::FollowShownStep(bool exact) {
 void TMainForm::PresentTimeline() {
     QAction* const moves[] = {TimelineStart1, PreviousAnnihilation1, StepBack1, StepForward1, NextAnnihilation1,
                               TimelineEnd1};
+    // The spiral image has no history to save.
+    SaveTimelineAs1->setEnabled(history_.Active() && !Sim.SpiralMode);
     if (!history_.Active() || Sim.SpiralMode) {
         timelineBar_->PresentNothing();
         for (QAction* move : moves) move->setEnabled(false);
@@ -210,21 +212,27 @@ void TMainForm::MeasureObservablesLater() {
 void TMainForm::SaveTimelineAs1Click() {
     if (!history_.Active() || Sim.SpiralMode) return;
     const QString path = prompts_.ExportFileName(
-        this, FileType{tr("Save Timeline As"), tr("Kinetarium timelines (*.mivt)"), QStringLiteral("mivt")});
+        this, FileType{tr("Save Timeline As"), TimelineFileFilter(), QStringLiteral("mivt")});
     if (path.isEmpty() || !OutputAllowed(this, prompts_, this, path, OutputKind::Timeline)) return;
     Reported(prompts_, this, WriteFileSafely(PathBytes(path), EncodeTimeline(history_.History())));
 }
 
 void TMainForm::OpenTimeline(const QString& path) {
     const std::string file = PathBytes(path);
+    const auto refuse = [&](const std::string& why) {
+        prompts_.Error(this, QStringLiteral("The timeline '%1' could not be read: %2").arg(PathText(file), PathText(why)));
+    };
+    // A file that cannot be read, or a damaged one, changes nothing: the configuration shown and
+    // its history stay.
     std::string bytes;
-    if (!Reported(prompts_, this, ReadTextFile(file, bytes))) return;
+    if (const FileStatus read = ReadTextFile(file, bytes); !read.Ok()) {
+        refuse(read.message);
+        return;
+    }
     TimelineFileContents contents;
     std::string error;
-    // A damaged file changes nothing: the configuration shown and its history stay.
     if (!DecodeTimeline(bytes, contents, error)) {
-        prompts_.Error(this, QStringLiteral("The timeline '%1' could not be read: %2")
-                                 .arg(PathText(file), QString::fromStdString(error)));
+        refuse(error);
         return;
     }
     const std::size_t tornBytes = contents.tornBytes;
