@@ -77,6 +77,19 @@ Prompts::Answer QtPrompts::AskYesNoCancel(QWidget* parent, const QString& title,
     }
 }
 
+Prompts::Answer QtPrompts::AskSaveChanges(QWidget* parent, const QString& title, const QString& question) {
+    if (questionsEnded_) return Answer::Cancel;
+    switch (QMessageBox::question(parent, title, question, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                  QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return Answer::Yes;
+    case QMessageBox::Discard:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 void QtPrompts::Information(QWidget* parent, const QString& title, const QString& message) {
     if (questionsEnded_) return;
     QMessageBox::information(parent, title, message, QMessageBox::Ok);

@@ -39,6 +39,11 @@ public:
     // A question with Yes, No and Cancel, with a question icon; closing it is Cancel.
     enum class Answer { Yes, No, Cancel };
     virtual Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& question) = 0;
+    // The question before unsaved work is let go, with the buttons Save (Yes), Discard (No) and
+    // Cancel; closing it is Cancel. Without a box of its own, it is a Yes/No/Cancel question.
+    virtual Answer AskSaveChanges(QWidget* parent, const QString& title, const QString& question) {
+        return AskYesNoCancel(parent, title, question);
+    }
     // An information box with a single OK button.
     virtual void Information(QWidget* parent, const QString& title, const QString& message) = 0;
     // Shows a dialog modally (the editor, the about box); returns its result code.
@@ -62,6 +67,7 @@ public:
     void Error(QWidget* parent, const QString& message) override;
     bool Confirm(QWidget* parent, const QString& title, const QString& question) override;
     Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& question) override;
+    Answer AskSaveChanges(QWidget* parent, const QString& title, const QString& question) override;
     void Information(QWidget* parent, const QString& title, const QString& message) override;
     int ShowModal(QDialog& dialog) override;
 
