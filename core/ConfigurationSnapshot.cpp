@@ -23,7 +23,8 @@ void PutSnapshot(const ConfigurationSnapshot& snapshot, SimState& sim) {
 
 bool SameNaming(const ConfigurationSnapshot& a, const ConfigurationSnapshot& b) {
     return a.spiralMode == b.spiralMode && a.configName == b.configName &&
-           a.configNameHasFile == b.configNameHasFile && a.configFileLonger == b.configFileLonger && a.nameShown == b.nameShown;
+           a.configNameHasFile == b.configNameHasFile && a.configFileLonger == b.configFileLonger && a.nameShown == b.nameShown &&
+           a.dtShown == b.dtShown;
 }
 
 bool SameSnapshot(const ConfigurationSnapshot& a, const ConfigurationSnapshot& b) {

@@ -17,8 +17,10 @@ struct ConfigurationSnapshot {
     std::string configName;
     bool configNameHasFile = false;
     bool configFileLonger = false;
-    // What the window's name box shows, in UTF-8: the name, or a figure's title in its place.
+    // What the window's name box and dt box show, in UTF-8: the name, or a figure's title in its
+    // place; the dt as typed, which is not always the dt's own text.
     std::string nameShown;
+    std::string dtShown;
 };
 
 // The snapshot of sim under `law`. `shared`, when it holds the same state, is kept in place of a

@@ -522,7 +522,9 @@ void TMainForm::EditDTExit() {
     const std::optional<Extended> value = ReadNumberBox(*EditDT, prompts_, this);
     if (!value || std::memcmp(&*value, &Sim.Dt, 10) == 0) return;
     ContinueFromShownStep();
-    const ConfigurationSnapshot before = CurrentSnapshot();
+    // Before the typing, the box showed the dt in force.
+    ConfigurationSnapshot before = CurrentSnapshot();
+    before.dtShown = NumberText(Sim.Dt).toStdString();
     Sim.Dt = *value;
     RecordStateChange();
     // A dt changed during a run belongs to the run's entry.
@@ -546,10 +548,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditDT || watched == Comment) {
         // Ctrl+arrows belong to the picture's shift commands, not to the cursor.
         if (type == QEvent::ShortcutOverride && IsCtrlArrow(static_cast<QKeyEvent*>(event))) return true;
-        // The dt box keeps the undo keys for its own typing only: once its text is the dt in
-        // force, they undo the window's entries.
-        if (watched == EditDT && type == QEvent::ShortcutOverride && IsUndoKey(static_cast<QKeyEvent*>(event)) &&
-            EditDT->text() == NumberText(Sim.Dt))
+        // The dt box's key filter lets no control character in, so the undo keys are the window's.
+        if (watched == EditDT && type == QEvent::ShortcutOverride && IsUndoKey(static_cast<QKeyEvent*>(event)))
             return true;
         if (type == QEvent::FocusOut && LeavesControl(event)) {
             if (watched == EditDT) {

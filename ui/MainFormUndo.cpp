@@ -176,6 +176,7 @@ ConfigurationSnapshot TMainForm::CurrentSnapshot() const {
     }
     ConfigurationSnapshot snapshot = TakeSnapshot(Sim, SelectedLaw(), shared);
     snapshot.nameShown = FName->text().toStdString();
+    snapshot.dtShown = EditDT->text().toStdString();
     return snapshot;
 }
 
@@ -196,8 +197,7 @@ void TMainForm::PushChange(UndoEntry::Kind kind, const QString& text, const Conf
                            ConfigurationEntry::MergeKey merge) {
     ConfigurationSnapshot after = CurrentSnapshot();
     if (SameSnapshot(before, after)) return;
-    // A change after a save is not merged into one made before it.
-    if (undoStack_->isClean()) merge = ConfigurationEntry::NoMerge;
+    // QUndoStack merges no change into the entry before a save.
     PushEntry(new ConfigurationEntry(*this, kind, text, before, std::move(after), merge));
 }
 
@@ -234,7 +234,6 @@ void TMainForm::PutConfiguration(const ConfigurationSnapshot& snapshot) {
     if (snapshot.spiralMode) {
         RestoreCheckpoint(*snapshot.state, Sim);
         ShowLaw(snapshot.state->law);
-        EditDT->setText(NumberText(Sim.Dt));
         if (history_.Active()) {
             openTimelineFile_.clear();
             trails_.Clear();
@@ -244,6 +243,7 @@ void TMainForm::PutConfiguration(const ConfigurationSnapshot& snapshot) {
         if (plots_) plots_->SetCursorStep(std::nullopt);
         DrawSpiralNow();
         PresentTimeline();
+        EditDT->setText(QString::fromStdString(snapshot.dtShown));
         return;
     }
     if (history_.Restore(*snapshot.state, Sim) == RunHistory::Restored::Restarted) {
@@ -254,6 +254,7 @@ void TMainForm::PutConfiguration(const ConfigurationSnapshot& snapshot) {
     }
     ShowTimeNow(Sim.StepCount);
     FollowShownStep(true);
+    EditDT->setText(QString::fromStdString(snapshot.dtShown));
     MeasureObservablesLater();
 }
 
