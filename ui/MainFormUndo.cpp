@@ -85,6 +85,8 @@ void TMainForm::UndoHistory1Click() {
         view->setObjectName(QStringLiteral("UndoView"));
         view->setEmptyLabel(QStringLiteral("<as opened>"));
         layout->addWidget(view);
+        // Its keys work there too.
+        window->addActions({Undo1, Redo1});
         window->resize(280, 360);
         undoHistory_ = window;
         undoHistory_->setEnabled(!Running());
