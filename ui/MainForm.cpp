@@ -25,6 +25,7 @@
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "persistence/OutputTargets.h"
+#include "persistence/TimelineFile.h"
 #include "ui/EditDlg.h"
 #include "ui/FormFonts.h"
 #include "ui/KinetariumIcon.h"
@@ -404,9 +405,18 @@ void TMainForm::FormCreate() {
     bool recordLoaded = false;
     std::int64_t fileBytes = 0;
     const bool named = !namedConfiguration_.empty();
+    // A timeline named on the command line is opened as Open opens it, once start-up is complete;
+    // the easy square stays if it cannot be read.
+    const bool namedTimeline = named && IsTimelineFile(namedConfiguration_);
     std::string firstLine = namedConfiguration_;
     const FileStatus start = named ? FileStatus{} : ReadStartFile(startFilePath_, firstLine);
-    if (!start.Ok()) {
+    if (namedTimeline) {
+        Sim.SpiralMode = false;
+        Go->setEnabled(true);
+        BuildFigure(Sim, View.FigureKind);
+        Sim.StartName = Sim.ConfigName = namedConfiguration_;
+        FName->setText(QStringLiteral("The easy square"));
+    } else if (!start.Ok()) {
         if (start.failure == FileStatus::Failure::Open) {
             const FileStatus created = WriteFileSafely(startFilePath_, {});
             if (!created.Ok()) prompts_.Error(this, PathText(created.message));
@@ -455,6 +465,7 @@ void TMainForm::FormCreate() {
     EditDT->setText(NumberText(Sim.Dt));
     RestartHistory();
     if (Sim.ConfigFileLonger) TellLongerFile(Sim.ConfigName, fileBytes);
+    if (namedTimeline) OpenTimeline(PathText(namedConfiguration_));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -215,21 +215,27 @@ void TMainForm::MeasureObservablesLater() {
 void TMainForm::SaveTimelineAs1Click() {
     if (!history_.Active() || Sim.SpiralMode) return;
     const QString path = prompts_.ExportFileName(
-        this, FileType{tr("Save Timeline As"), tr("Kinetarium timelines (*.mivt)"), QStringLiteral("mivt")});
+        this, FileType{tr("Save Timeline As"), TimelineFileFilter(), QStringLiteral("mivt")});
     if (path.isEmpty() || !OutputAllowed(this, prompts_, this, path, OutputKind::Timeline)) return;
     Reported(prompts_, this, WriteFileSafely(PathBytes(path), EncodeTimeline(history_.History())));
 }
 
 bool TMainForm::OpenTimeline(const QString& path) {
     const std::string file = PathBytes(path);
+    const auto refuse = [&](const std::string& why) {
+        prompts_.Error(this, QStringLiteral("The timeline '%1' could not be read: %2").arg(PathText(file), PathText(why)));
+    };
+    // A file that cannot be read, or a damaged one, changes nothing: the configuration shown and
+    // its history stay.
     std::string bytes;
-    if (!Reported(prompts_, this, ReadTextFile(file, bytes))) return false;
+    if (const FileStatus read = ReadTextFile(file, bytes); !read.Ok()) {
+        refuse(read.message);
+        return false;
+    }
     TimelineFileContents contents;
     std::string error;
-    // A damaged file changes nothing: the configuration shown and its history stay.
     if (!DecodeTimeline(bytes, contents, error)) {
-        prompts_.Error(this, QStringLiteral("The timeline '%1' could not be read: %2")
-                                 .arg(PathText(file), QString::fromStdString(error)));
+        refuse(error);
         return false;
     }
     const std::size_t tornBytes = contents.tornBytes;

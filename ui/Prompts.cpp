@@ -15,6 +15,9 @@
 namespace {
 
 const FileType MivonsFiles{{}, QStringLiteral("Mivons files (*.miv)"), QStringLiteral("miv")};
+// Open reads timelines too; configurations stay the filter it shows first.
+const FileType MivonsFilesAndTimelines{{}, MivonsFiles.filter + QStringLiteral(";;") + TimelineFileFilter(),
+                                       MivonsFiles.suffix};
 
 }  // namespace
 
@@ -36,7 +39,7 @@ QString QtPrompts::AskFileName(QWidget* parent, bool save, const FileType& type)
     return files.first();
 }
 
-QString QtPrompts::OpenFileName(QWidget* parent) { return AskFileName(parent, false, MivonsFiles); }
+QString QtPrompts::OpenFileName(QWidget* parent) { return AskFileName(parent, false, MivonsFilesAndTimelines); }
 
 QString QtPrompts::SaveFileName(QWidget* parent) { return AskFileName(parent, true, MivonsFiles); }
 
@@ -96,6 +99,8 @@ void QtPrompts::Information(QWidget* parent, const QString& title, const QString
 }
 
 int QtPrompts::ShowModal(QDialog& dialog) { return questionsEnded_ ? int(QDialog::Rejected) : dialog.exec(); }
+
+QString TimelineFileFilter() { return QStringLiteral("Kinetarium timelines (*.mivt)"); }
 
 QString WithFullStop(const QString& message) {
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');

@@ -24,7 +24,7 @@ class Prompts {
 public:
     virtual ~Prompts() = default;
     // A file name chosen in a file-open or file-save dialog (default extension "miv", filter
-    // "Mivons files (*.miv)"); empty when the user cancels.
+    // "Mivons files (*.miv)", and for Open a second one for timelines); empty when the user cancels.
     virtual QString OpenFileName(QWidget* parent) = 0;
     virtual QString SaveFileName(QWidget* parent) = 0;
     // A file-save dialog for a file of the given type; empty when the user cancels.
@@ -78,6 +78,9 @@ private:
     // The folder of the last accepted file dialog of each kind, by default extension.
     std::map<QString, QString> lastFolders_;
 };
+
+// The file-type filter of timeline files.
+QString TimelineFileFilter();
 
 // The error box adds a full stop to a message that does not already end in one.
 QString WithFullStop(const QString& message);

@@ -138,17 +138,24 @@ class TestTimeline : public QObject {
         const QString config = Path("cloud.miv");
         if (!WriteConfig(config, mivons, dt, annihilation)) qFatal("cannot write the configuration");
         WriteBytes(Path("Start.048"), config.toUtf8());
+        prompts_ = std::make_unique<ScriptedDialogPrompts>();
+        TMainForm& form = StartWindow();
+        // Start-up sets a dt of its own; the box gives the configuration's back.
+        form.EditDT->setText(NumberText(dt));
+        form.EditDTExit();
+        // That dt is where the tests begin, not an edit of theirs.
+        form.UndoStack()->clear();
+        return form;
+    }
+
+    // The window as the program starts it, with the file named on the command line if any.
+    TMainForm& StartWindow(const QString& named = {}) {
+        form_.reset();
         Sim = SimState{};
         View = ViewState{};
-        prompts_ = std::make_unique<ScriptedDialogPrompts>();
-        form_ = std::make_unique<TMainForm>(*prompts_, Path("Start.048"));
+        form_ = std::make_unique<TMainForm>(*prompts_, Path("Start.048"), named);
         editDlg_ = std::make_unique<QDialog>();
         form_->AttachDialogs(editDlg_.get(), nullptr);
-        // Start-up sets a dt of its own; the box gives the configuration's back.
-        form_->EditDT->setText(NumberText(dt));
-        form_->EditDTExit();
-        // That dt is where the tests begin, not an edit of theirs.
-        form_->UndoStack()->clear();
         // A run whose stop went astray is ended here rather than hanging the test.
         auto* watchdog = new QTimer(form_.get());
         watchdog->setInterval(0);
@@ -600,6 +607,56 @@ private slots:
     }
 
     static bool StartsWithMagic(const QByteArray& bytes) { return bytes.startsWith("\x89MIVT"); }
+
+    // A timeline named on the command line opens as Open opens it; one that cannot be read is
+    // said with its name, and the easy square is shown.
+    void aTimelineNamedOnTheCommandLineOpensAsOpenDoes_data() {
+        QTest::addColumn<QString>("named");  // "run" is whole, "hurt" damaged, "gone.mivt" missing
+        QTest::newRow("whole") << "run";
+        QTest::newRow("damaged") << "hurt";
+        QTest::newRow("missing") << "gone.mivt";
+    }
+
+    void aTimelineNamedOnTheCommandLineOpensAsOpenDoes() {
+        QFETCH(QString, named);
+        OpenOn(Cloud);
+        RunWithChanges(70);
+        const SimState last = Sim;
+        QByteArray bytes = SaveTimeline("run.mivt");
+        // Named without the suffix, a timeline is known by its magic number.
+        WriteBytes(Path("run"), bytes);
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        WriteBytes(Path("hurt"), bytes);
+        const QByteArray startFile = FileBytes(Path("Start.048"));
+        prompts_->errors.clear();
+        TMainForm& form = StartWindow(Path(named));
+        QCOMPARE(FileBytes(Path("Start.048")), startFile);
+        QVERIFY(!Sim.SpiralMode);
+        QVERIFY(form.Go->isEnabled());
+        QVERIFY(form.History().Active());
+        if (named != "run") {
+            QCOMPARE(prompts_->errors.size(), 1);
+            QVERIFY2(prompts_->errors[0].startsWith("The timeline '" + Path(named) + "' could not be read: "),
+                     qPrintable(prompts_->errors[0]));
+            QCOMPARE(form.FName->text(), QStringLiteral("The easy square"));
+            QCOMPARE(form.History().Last(), 0);
+            QVERIFY(Sim.Gravon[1] && Sim.Gravon[4] && !Sim.Gravon[5]);
+            return;
+        }
+        QVERIFY2(prompts_->errors.isEmpty(), qPrintable(prompts_->errors.join('\n')));
+        QVERIFY(SameStepState(Sim, last));
+        QCOMPARE(form.History().Last(), 70);
+        QCOMPARE(form.History().Shown(), 70);
+        QCOMPARE(form.SelectedLaw(), LawKind::SEGravons);
+        QCOMPARE(form.EditDT->text(), NumberText(last.Dt));
+        QCOMPARE(form.FName->text(), Path("run"));
+        QCOMPARE(form.Bar()->StepLabel->text(), QStringLiteral("Step 70 of 70"));
+        // Save asks for a configuration's name.
+        prompts_->saveAnswers = {Path("last.miv")};
+        form.Save1->trigger();
+        QCOMPARE(prompts_->saveAsked, 1);
+        QCOMPARE(FileBytes(Path("last.miv")).size(), 3912);
+    }
 
     // A damaged timeline says why and changes nothing; a torn one is read up to its last whole
     // record, with a warning.
