@@ -151,19 +151,13 @@ bool TMainForm::AskToSaveChanges() {
     const QString name = Sim.ConfigNameHasFile ? QFileInfo(PathText(Sim.ConfigName)).fileName() : FName->text();
     QString question = QStringLiteral("Save changes to %1?").arg(name);
     if (note) question += QStringLiteral(" The commentary was changed too.");
-    switch (prompts_.AskSaveChanges(this, QStringLiteral("Confirm"), question)) {
-    case Prompts::Answer::Cancel:
-        return false;
-    case Prompts::Answer::No:
+    return GoOnAfter(prompts_.AskSaveChanges(this, QStringLiteral("Confirm"), question), [this] {
+        // Save As's road saves an edited commentary with the configuration.
+        if (!SaveConfiguration()) return false;
+        if (CommentaryUnsaved() && !SaveCommentary()) return false;
+        CommentChanged = false;
         return true;
-    case Prompts::Answer::Yes:
-        break;
-    }
-    // Save As's road saves an edited commentary with the configuration.
-    if (!SaveConfiguration()) return false;
-    if (CommentaryUnsaved() && !SaveCommentary()) return false;
-    CommentChanged = false;
-    return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

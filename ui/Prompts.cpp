@@ -107,7 +107,11 @@ QString WithFullStop(const QString& message) {
 }
 
 bool GoOnAfterAsking(Prompts& prompts, QWidget* parent, const QString& question, const std::function<bool()>& doIt) {
-    switch (prompts.AskYesNoCancel(parent, QStringLiteral("Confirm"), question)) {
+    return GoOnAfter(prompts.AskYesNoCancel(parent, QStringLiteral("Confirm"), question), doIt);
+}
+
+bool GoOnAfter(Prompts::Answer answer, const std::function<bool()>& doIt) {
+    switch (answer) {
     case Prompts::Answer::Cancel:
         return false;
     case Prompts::Answer::No:

@@ -88,6 +88,8 @@ QString WithFullStop(const QString& message);
 // Asks, in a box titled "Confirm", whether to do something first before a command goes on: No
 // goes on, Cancel stops, and Yes goes on when doIt says that it was done.
 bool GoOnAfterAsking(Prompts& prompts, QWidget* parent, const QString& question, const std::function<bool()>& doIt);
+// The same road after any such question's answer (Save, Discard, Cancel being Yes, No, Cancel).
+bool GoOnAfter(Prompts::Answer answer, const std::function<bool()>& doIt);
 
 // Shows a failed file operation in the error box; true when it went well.
 bool Reported(Prompts& prompts, QWidget* parent, const FileStatus& status);

@@ -28,6 +28,7 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include "RunWatchdog.h"
 #include "ScriptedDialogPrompts.h"
 #include "TestFiles.h"
 #include "core/Global.h"
@@ -156,16 +157,7 @@ class TestTimeline : public QObject {
         form_ = std::make_unique<TMainForm>(*prompts_, Path("Start.048"), named);
         editDlg_ = std::make_unique<QDialog>();
         form_->AttachDialogs(editDlg_.get(), nullptr);
-        // A run whose stop went astray is ended here rather than hanging the test.
-        auto* watchdog = new QTimer(form_.get());
-        watchdog->setInterval(0);
-        connect(watchdog, &QTimer::timeout, watchdog, [] {
-            if (!Sim.Stopped && Sim.StepCount > 100000) {
-                Sim.Stopped = true;
-                qWarning("a run did not stop");
-            }
-        });
-        watchdog->start();
+        StopRunawayRuns(*form_);
         form_->show();
         QApplication::processEvents();
         return *form_;
