@@ -68,29 +68,20 @@ bool QtPrompts::Confirm(QWidget* parent, const QString& title, const QString& qu
 }
 
 Prompts::Answer QtPrompts::AskYesNoCancel(QWidget* parent, const QString& title, const QString& question) {
-    if (questionsEnded_) return Answer::Cancel;
-    switch (QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                  QMessageBox::Yes)) {
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    default:
-        return Answer::Cancel;
-    }
+    return AskThreeWays(parent, title, question, QMessageBox::Yes, QMessageBox::No);
 }
 
 Prompts::Answer QtPrompts::AskSaveChanges(QWidget* parent, const QString& title, const QString& question) {
+    return AskThreeWays(parent, title, question, QMessageBox::Save, QMessageBox::Discard);
+}
+
+// A question whose buttons are `yes` (the default), `no` and Cancel.
+Prompts::Answer QtPrompts::AskThreeWays(QWidget* parent, const QString& title, const QString& question, int yes,
+                                        int no) {
     if (questionsEnded_) return Answer::Cancel;
-    switch (QMessageBox::question(parent, title, question, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                  QMessageBox::Save)) {
-    case QMessageBox::Save:
-        return Answer::Yes;
-    case QMessageBox::Discard:
-        return Answer::No;
-    default:
-        return Answer::Cancel;
-    }
+    const auto buttons = QMessageBox::StandardButtons(yes | no | QMessageBox::Cancel);
+    const int answer = QMessageBox::question(parent, title, question, buttons, QMessageBox::StandardButton(yes));
+    return answer == yes ? Answer::Yes : answer == no ? Answer::No : Answer::Cancel;
 }
 
 void QtPrompts::Information(QWidget* parent, const QString& title, const QString& message) {

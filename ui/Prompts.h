@@ -73,6 +73,7 @@ public:
 
 private:
     QString AskFileName(QWidget* parent, bool save, const FileType& type);
+    Answer AskThreeWays(QWidget* parent, const QString& title, const QString& question, int yes, int no);
 
     bool questionsEnded_ = false;
     // The folder of the last accepted file dialog of each kind, by default extension.
