@@ -248,7 +248,7 @@ void TMainForm::PutConfiguration(const ConfigurationSnapshot& snapshot) {
         if (TrailsShown()) trails_.RecordNow(Sim);
         trailsUpTo_ = Sim.StepCount;
     }
-    ShowTimeNow(Sim.StepCount);
+    // The time label follows as it does along the timeline.
     FollowShownStep(true);
     EditDT->setText(QString::fromStdString(snapshot.dtShown));
     MeasureObservablesLater();
