@@ -36,6 +36,8 @@ public:
     // whether or not a file was written.
     bool OKBtnClick();
     void SaveasClick();
+    // Whether the last OK wrote the configuration to the file it now names.
+    bool Wrote() const { return wrote_; }
 
     // The text of grid cell (column, row), row 0 and column 0 being the fixed headers.
     QString CellText(int column, int row) const;
@@ -63,6 +65,7 @@ private:
     const OutputGuard* outputGuard_ = nullptr;
     QString startFilePath_;
     bool editVelocities_ = false;
+    bool wrote_ = false;
     QLabel* cornerCell_ = nullptr;
     QLineEdit* numericBoxes_[10] = {};
 };
