@@ -54,7 +54,7 @@ const TrailHistory::Sample& TrailHistory::At(std::size_t k) const { return ring_
 Rgb TrailColour(int slot) { return Palette[((slot - 1) % PaletteSize + PaletteSize) % PaletteSize]; }
 
 void DrawTrails(const TrailHistory& trails, const SimState& sim, const ViewState& view, Canvas& canvas) {
-    const RotationMatrix r = MakeRotMatrix(view.Teta, view.Psi, view.Phi);
+    const RotationMatrix r = MivonsRotation(view);
     const std::size_t count = trails.Count();
     const int slots = SlotsInUse(sim);
     for (int i = 1; i <= slots; ++i) {
