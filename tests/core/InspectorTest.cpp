@@ -25,10 +25,12 @@ std::string Text(const std::vector<InspectorLine>& lines, const std::string& nam
     return "(no line " + name + ")";
 }
 
-std::vector<std::string> Names(const std::vector<InspectorLine>& lines) {
-    std::vector<std::string> names;
-    for (const InspectorLine& line : lines) names.push_back(line.name);
-    return names;
+using NamedTexts = std::vector<std::pair<std::string, std::string>>;
+
+NamedTexts Named(const std::vector<InspectorLine>& lines) {
+    NamedTexts named;
+    for (const InspectorLine& line : lines) named.emplace_back(line.name, line.text);
+    return named;
 }
 
 // ------------------------------------------------------------------ one mivon
@@ -47,16 +49,21 @@ TEST(InspectMivonTest, ShowsTheSlotsValuesSpeedAndEnergyWorkedOutByHand) {
     EXPECT_TRUE(SameBits(m.kineticEnergy, 84.5L)); // 169 / 2
 
     const std::array<int, 1> slots{7};
-    const auto lines = InspectSelection(sim, LawKind::AcceleratZero, slots);
-    const std::vector<std::string> names = {"Slot", "A", "B", "X", "Y", "Z", "V", "U", "W", "Speed", "Kinetic energy",
-                                            "Acceleration along x", "Acceleration along y", "Acceleration along z"};
-    EXPECT_EQ(Names(lines), names);
-    EXPECT_EQ(Text(lines, "Slot"), "7");
-    EXPECT_EQ(Text(lines, "A"), "0.25");
-    EXPECT_EQ(Text(lines, "W"), "12");
-    EXPECT_EQ(Text(lines, "Speed"), "13");
-    EXPECT_EQ(Text(lines, "Kinetic energy"), "84.5");
-    EXPECT_EQ(Text(lines, "Acceleration along y"), "0");
+    const NamedTexts expected = {{"Slot", "7"},
+                                 {"A", "0.25"},
+                                 {"B", "-3"},
+                                 {"X", "1"},
+                                 {"Y", "2"},
+                                 {"Z", "2"},
+                                 {"V", "3"},
+                                 {"U", "4"},
+                                 {"W", "12"},
+                                 {"Speed", "13"},
+                                 {"Kinetic energy", "84.5"},
+                                 {"Acceleration along x", "0"},
+                                 {"Acceleration along y", "0"},
+                                 {"Acceleration along z", "0"}};
+    EXPECT_EQ(Named(InspectSelection(sim, LawKind::AcceleratZero, slots)), expected);
 }
 
 TEST(InspectMivonTest, TextsAreExactAndReadBackToTheSameBits) {
@@ -243,17 +250,15 @@ TEST(InspectPairByHandTest, DistanceAndRelativeSpeedAndTheirLines) {
     EXPECT_TRUE(SameBits(back.relativeSpeed, p.relativeSpeed));
 
     const std::array<int, 2> slots{4, 9};
-    const auto lines = InspectSelection(sim, LawKind::EGravons, slots);
-    const std::vector<std::string> names = {"Slots", "Distance", "Relative speed", "Opposite parity", "Equal A and B",
-                                            "Inside the annihilation box", "Annihilation on", "Would annihilate"};
-    EXPECT_EQ(Names(lines), names);
-    EXPECT_EQ(Text(lines, "Slots"), "4 and 9");
-    EXPECT_EQ(Text(lines, "Distance"), "13");
-    EXPECT_EQ(Text(lines, "Relative speed"), "3");
-    EXPECT_EQ(Text(lines, "Opposite parity"), "yes");
-    EXPECT_EQ(Text(lines, "Equal A and B"), "no");
-    EXPECT_EQ(Text(lines, "Inside the annihilation box"), "no");
-    EXPECT_EQ(Text(lines, "Would annihilate"), "no");
+    const NamedTexts expected = {{"Slots", "4 and 9"},
+                                 {"Distance", "13"},
+                                 {"Relative speed", "3"},
+                                 {"Opposite parity", "yes"},
+                                 {"Equal A and B", "no"},
+                                 {"Inside the annihilation box", "no"},
+                                 {"Annihilation on", "no"},
+                                 {"Would annihilate", "no"}};
+    EXPECT_EQ(Named(InspectSelection(sim, LawKind::EGravons, slots)), expected);
 }
 
 // ------------------------------------------------------------------ three mivons

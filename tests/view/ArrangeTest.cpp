@@ -59,16 +59,8 @@ const std::pair<int, int> Drags[] = {{1, 0}, {0, -1}, {13, -7}, {-40, 25}, {250,
 
 class ArrangeTest : public ::testing::TestWithParam<ViewCase> {
 protected:
-    void SetUp() override {
-        const ViewCase& c = GetParam();
-        view.Teta = c.teta;
-        view.Psi = c.psi;
-        view.Phi = c.phi;
-        view.Scale = c.scale;
-        view.ShiftX = c.shiftX;
-        view.ShiftY = c.shiftY;
-    }
-    ViewState view = StartupView();
+    const ViewCase& c = GetParam();
+    const ViewState view = TurnedView(c.teta, c.psi, c.phi, c.scale, c.shiftX, c.shiftY);
 };
 
 TEST_P(ArrangeTest, ADraggedMivonLandsExactlyWhereTheDragEndedAtItsDepth) {

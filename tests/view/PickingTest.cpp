@@ -94,17 +94,12 @@ class PickAgainstDrawingTest : public ::testing::TestWithParam<PickScene> {
 protected:
     void SetUp() override {
         const PickScene& s = GetParam();
-        view.Teta = s.teta;
-        view.Psi = s.psi;
-        view.Phi = s.phi;
-        view.Scale = s.scale;
-        view.ShiftX = s.shiftX;
-        view.ShiftY = s.shiftY;
+        view = TurnedView(s.teta, s.psi, s.phi, s.scale, s.shiftX, s.shiftY);
         s.place(sim);
         DrawMivons(sim, view, canvas, Area);
     }
     SimState sim = EmptySim();
-    ViewState view = StartupView();
+    ViewState view;
     PixelCanvas canvas{Area.width, Area.height};
 };
 
