@@ -1,9 +1,10 @@
 # make run   builds and starts the program; make test builds and runs every test.
 # Both install the Debian packages that are missing first (as root, or through sudo).
-# make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals.
-# make package       builds kinetarium_<version>_amd64.deb and kinetarium-cli_<version>_amd64.deb here;
-# make check-package also checks them; make check-reproducible builds them again in another folder
-# and compares the two builds byte for byte.
+# make install [PREFIX=/usr/local] [DESTDIR=...]   installs the program, its help, menu entry and manuals,
+# and the Python module where Debian's python3 finds it.
+# make package       builds kinetarium_<version>_amd64.deb, kinetarium-cli_<version>_amd64.deb and
+# python3-kinetarium_<version>_amd64.deb here; make check-package also checks them; make
+# check-reproducible builds them again in another folder and compares the two builds byte for byte.
 # make sanitize runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
 # make fuzz explores each fuzz target for FUZZ_SECONDS seconds (clang with libFuzzer); make fuzz-check
 # replays the seed corpora and a fixed, seeded run of each, as CI does.
@@ -12,9 +13,10 @@
 FONT_PACKAGES := $(shell sed -n 's/^set(KINETARIUM_FONT_PACKAGES \(.*\))$$/\1/p' CMakeLists.txt)
 # libqt6opengl6-dev: Qt Charts' CMake package needs Qt's OpenGL module, which Debian 12's qt6-charts-dev
 # does not pull in.
+# python3-numpy and python3-pytest: the Python module and its tests, run by Debian's /usr/bin/python3.
 PACKAGES := g++ make cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev \
             $(FONT_PACKAGES) libgtest-dev libbenchmark-dev \
-            libcli11-dev nlohmann-json3-dev zlib1g-dev \
+            libcli11-dev nlohmann-json3-dev zlib1g-dev python3-numpy python3-pytest \
             librsvg2-bin help2man desktop-file-utils appstream shared-mime-info file dpkg-dev lintian \
             ccache xvfb x11-utils
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
@@ -65,15 +67,17 @@ test: build
 
 bench: build
 	./$(BUILD_DIR)/bench/kinetarium-bench && QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/kinetarium-window-bench
+	PYTHONPATH=$(BUILD_DIR)/python /usr/bin/python3 bench/python_overhead.py $(BUILD_DIR)/kinetarium-cli
 
 # The help window looks for its pages where PREFIX puts them, so the build follows PREFIX.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
 
 # The packages are built apart, for /usr, without the tests, with the compiler and linker flags
-# that dpkg-buildflags gives Debian's own packages (hardened throughout), less -g: the programs
-# are stripped and no debug symbol package is made, and debug information, which names the build's
-# paths, would still change the build id that stays. Every file in the packages gets the release
+# that dpkg-buildflags gives Debian's own packages (hardened throughout; the linker's for the
+# programs and for the Python module's library alike), less -g: the programs are stripped and no
+# debug symbol package is made, and debug information, which names the build's paths, would still
+# change the build id that stays. Every file in the packages gets the release
 # date as its time (SOURCE_DATE_EPOCH, also read by help2man and Qt's rcc), so that two builds of
 # one commit give the same bytes. ccache, where installed, compiles: with the paths under this
 # folder made relative, a build in another folder finds what this one compiled, and it gives the
@@ -90,11 +94,12 @@ package-build:
 	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
 	      -DKINETARIUM_TESTS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$$(command -v ccache)" \
 	      -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	      -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	      -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	      -DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD_DIR)
 	rm -f $(PACKAGE_BUILD_DIR)/*.deb
 	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
-	rm -f kinetarium_*.deb kinetarium-cli_*.deb
+	rm -f kinetarium_*.deb kinetarium-cli_*.deb python3-kinetarium_*.deb
 	cp $(PACKAGE_BUILD_DIR)/*.deb .
 
 # The packaged batch tool is compared with the test build's, so that is built too.
@@ -141,4 +146,5 @@ fuzz-check: fuzz-build
 	bash tests/fuzz/run-targets.sh $(FUZZ_DIR) check
 
 clean:
-	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(REPRODUCE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb kinetarium-cli_*.deb
+	rm -rf $(BUILD_DIR) $(PACKAGE_BUILD_DIR) $(REPRODUCE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) kinetarium_*.deb kinetarium-cli_*.deb \
+	      python3-kinetarium_*.deb

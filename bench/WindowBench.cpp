@@ -146,7 +146,6 @@ void BM_WindowRun(benchmark::State& state) {
     TMainForm& form = *window.form;
     Sim = window.start;
     Choose(form, state.range(0) != 0, state.range(1) != 0, state.range(2) != 0);
-    if (form.Plots()) form.Plots()->Restart();
     ThreadedAccelerations team(AutomaticThreadCount());
     SimState bare = window.start;
     StepNumber bareSteps = 0;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -50,12 +49,11 @@ std::unique_ptr<SimState> FreshState() {
 // The batch tool reads a configuration only from a file that is exactly one record: anything
 // longer is some other file, whose first 3912 bytes would pass for values.
 int ReadConfiguration(SimState& sim, const std::string& path) {
-    const FileStatus read = ReadConfigFile(sim, path);
+    std::int64_t fileBytes = 0;
+    const FileStatus read = ReadConfigFile(sim, path, &fileBytes);
     if (!read.Ok()) return FileFailure(path, read);
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && info.st_size > static_cast<off_t>(RecordSize)) {
-        Complain(Quoted(path) + ": not a configuration file: " + std::to_string(info.st_size) +
-                 " bytes (a configuration holds " + std::to_string(RecordSize) + ")");
+    if (const auto problem = NotOneRecord(fileBytes)) {
+        Complain(Quoted(path) + ": " + *problem);
         return ExitFileError;
     }
     return ExitOk;
@@ -152,7 +150,7 @@ std::string RowsUpTo(std::size_t pieces, StepNumber every) {
     return "the rows up to step " + std::to_string((pieces - 1) * every);
 }
 
-std::string WholeRecords(std::size_t, StepNumber) { return "the timeline up to its last whole record"; }
+std::string WholeRecords(std::size_t, StepNumber) { return TimelineWholeRecords; }
 
 // The batch run's side of the run loop: a fixed law, a stop after the requested steps, on a stop
 // signal or when a record cannot be written, the record's pieces, the timeline's records and the
@@ -438,22 +436,13 @@ namespace {
 
 // Reads a whole timeline file; a damaged one is a file error, a torn tail a warning.
 int ReadArchive(const std::string& path, TimelineFileContents& contents) {
-    std::string bytes;
-    const FileStatus read = ReadTextFile(path, bytes);
-    if (!read.Ok()) return FileFailure(path, read);
-    std::string error;
-    if (!DecodeTimeline(bytes, contents, error)) {
-        Complain(Quoted(path) + ": " + error);
+    std::string warning;
+    if (const auto problem = ReadTimelineFile(path, Quoted(path), contents, warning)) {
+        Complain(problem->message);
         return ExitFileError;
     }
-    if (contents.tornBytes > 0)
-        Complain("warning: " + Quoted(path) + " ends in an incomplete record (" + std::to_string(contents.tornBytes) +
-                 " bytes, left out); it is read up to step " + std::to_string(contents.lastStep));
+    if (!warning.empty()) Complain("warning: " + warning);
     return ExitOk;
-}
-
-std::string Steps(const TimelineFileContents& contents) {
-    return "steps " + std::to_string(contents.checkpoints.front().step) + " to " + std::to_string(contents.lastStep);
 }
 
 std::string LawName(LawKind law) {
@@ -491,17 +480,11 @@ int AtCommand(const std::string& archive, StepNumber step, const std::string& ou
     if (const int checked = CheckOutputs({&configuration}, archive)) return checked;
     TimelineFileContents contents;
     if (const int result = ReadArchive(archive, contents)) return result;
-    const StepNumber first = contents.checkpoints.front().step;
-    if (step < first || step > contents.lastStep) {
-        Complain("step " + std::to_string(step) + " is not in " + Quoted(archive) + ", which holds " + Steps(contents));
-        return ExitUsage;
-    }
-    Timeline timeline(TimelineLimits{SIZE_MAX, 1});
     auto sim = FreshState();
     ThreadedAccelerations team(AutomaticThreadCount());
-    if (!LoadTimeline(std::move(contents), timeline) || !timeline.StateAt(step, *sim, &team)) {
-        Complain(Quoted(archive) + ": step " + std::to_string(step) + " cannot be replayed");
-        return ExitFileError;
+    if (const auto problem = RestoreTimelineStep(std::move(contents), Quoted(archive), step, *sim, &team)) {
+        Complain(problem->message);
+        return problem->kind == TimelineFileProblem::Kind::StepNotHeld ? ExitUsage : ExitFileError;
     }
     return OpenAndWrite(configuration, StateBytes(*sim));
 }
@@ -516,7 +499,7 @@ int VerifyCommand(const std::string& archive) {
         Complain(Quoted(archive) + ": step " + std::to_string(divergence->step) + " differs: " + divergence->what);
         return ExitDiffers;
     }
-    return OpenAndWrite(report, "OK: " + Steps(contents) + ", " + std::to_string(contents.checkpoints.size()) +
+    return OpenAndWrite(report, "OK: " + HeldSteps(contents) + ", " + std::to_string(contents.checkpoints.size()) +
                                     " checkpoints and " + std::to_string(contents.events.size()) +
                                     " events replayed bit for bit\n");
 }
@@ -527,7 +510,7 @@ int InfoCommand(const std::string& archive) {
     TimelineFileContents contents;
     if (const int result = ReadArchive(archive, contents)) return result;
     const auto& checkpoints = contents.checkpoints;
-    std::string text = Steps(contents) + "\n";
+    std::string text = HeldSteps(contents) + "\n";
     text += "checkpoints: " + std::to_string(checkpoints.size()) + "\n";
     for (const Checkpoint& c : checkpoints) {
         text += "  step " + std::to_string(c.step) + ": " + KindName(c.kind);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "figures/FigureGenerator.h"
 
@@ -23,12 +24,11 @@ public:
     std::optional<std::string> Read(FigureOptions& options) const;
 
 private:
-    static constexpr int NumberCount = 11;
     std::string figure_ = "square";
     int count_ = 0;
     std::string seed_, ann_;
-    std::string numberTexts_[NumberCount];
-    CLI::Option* numberOptions_[NumberCount] = {};
+    std::vector<std::string> numberTexts_;      // one per number option, in the order of FigureNumberOptions
+    std::vector<CLI::Option*> numberOptions_;
     CLI::Option* countOption_ = nullptr;
     CLI::Option* seedOption_ = nullptr;
     CLI::Option* annOption_ = nullptr;

@@ -15,31 +15,14 @@ std::string CommandOutput::Shown() const {
     return name == StandardOutputName ? std::string("standard output") : Quoted(name);
 }
 
-FileStatus CommandOutput::Open(const std::function<bool()>& giveUp) {
-    const FileStatus status = writer.Open(target, giveUp);
-    opened = status.Ok();
-    return status;
-}
-
 int CommandOutput::Failure(const FileStatus& status, const std::function<std::string(std::size_t)>& wholePieces) {
     if (writer.ReaderGone()) {
         writer.Discard();
         Complain(Shown() + ": its reader has gone");
         return ExitBrokenPipe;
     }
-    if (target.mode != WriteMode::InPlace || !opened) {
-        writer.Discard();
-        Complain(Shown() + ": " + status.message);
-        return ExitFileError;
-    }
-    // The old content is gone already: what reached the file whole is all there is to keep.
-    FileStatus kept;
-    if (writer.IsOpen()) kept = writer.KeepWholePieces();
-    const std::size_t pieces = writer.WholePieces();
-    std::string holds = "is now empty";
-    if (!kept.Ok()) holds = "is damaged (" + kept.message + ")";
-    else if (pieces > 0) holds = wholePieces ? "holds " + wholePieces(pieces) : "holds it whole";
-    Complain(Shown() + ": " + status.message + "; the file was rewritten in place and " + holds);
+    const std::string holds = writer.Abandon(wholePieces);
+    Complain(Shown() + ": " + status.message + (holds.empty() ? "" : "; " + holds));
     return ExitFileError;
 }
 

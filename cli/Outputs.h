@@ -29,10 +29,9 @@ struct CommandOutput {
     Content content;
     OutputTarget target;
     OutputWriter writer;
-    bool opened = false;  // once opened, a file written in place has lost its old content
 
     // Opens the checked target; see OutputWriter::Open.
-    FileStatus Open(const std::function<bool()>& giveUp);
+    FileStatus Open(const std::function<bool()>& giveUp) { return writer.Open(target, giveUp); }
     // The output in a message: its quoted name, or "standard output".
     std::string Shown() const;
     // Reports a failed write and gives the exit code: 141 when the reader went away. A file that

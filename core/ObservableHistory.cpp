@@ -54,22 +54,57 @@ void ObservableHistory::Clear() {
     rowsPerBucket_ = 1;
     kept_.clear();
     bucketEnds_.clear();
+    bucketFirsts_.clear();
     open_.clear();
     openCount_ = 0;
     latest_.reset();
 }
 
 void ObservableHistory::Add(const ObservableRow& row) {
+    if (latest_) Keep(*latest_);
     latest_ = row;
+}
+
+bool ObservableHistory::ReplaceLast(const ObservableRow& row) {
+    if (!latest_ || latest_->step != row.step) return false;
+    latest_ = row;
+    return true;
+}
+
+void ObservableHistory::Keep(const ObservableRow& row) {
+    if (openCount_ == 0) openFirst_ = row.step;
     open_.push_back(row);
     KeepExtremes(open_);
     if (++openCount_ >= rowsPerBucket_) CloseOpenBucket();
     if (kept_.size() + open_.size() > limit_) MergeBuckets();
 }
 
+std::optional<std::int64_t> ObservableHistory::CutAfter(std::int64_t step) {
+    if (!latest_ || latest_->step <= step) return std::nullopt;
+    latest_.reset();
+    // The first bucket that reaches beyond `step`, and with it every later one, goes.
+    std::optional<std::int64_t> from;
+    if (openCount_ > 0) {
+        if (openFirst_ <= step) from = openFirst_;
+        open_.clear();
+        openCount_ = 0;
+    }
+    std::size_t bucket = bucketFirsts_.size();
+    if (!from) {
+        while (bucket > 0 && bucketFirsts_[bucket - 1] > step) --bucket;
+        if (bucket > 0) from = bucketFirsts_[--bucket];
+    }
+    const std::size_t keptRows = bucket == 0 ? 0 : bucketEnds_[bucket - 1];
+    kept_.resize(keptRows);
+    bucketEnds_.resize(bucket);
+    bucketFirsts_.resize(bucket);
+    return from;
+}
+
 void ObservableHistory::CloseOpenBucket() {
     kept_.insert(kept_.end(), open_.begin(), open_.end());
     bucketEnds_.push_back(kept_.size());
+    bucketFirsts_.push_back(openFirst_);
     open_.clear();
     openCount_ = 0;
 }
@@ -80,6 +115,7 @@ void ObservableHistory::MergeBuckets() {
         rowsPerBucket_ *= 2;
         std::vector<ObservableRow> merged;
         std::vector<std::size_t> ends;
+        std::vector<std::int64_t> firsts;
         std::size_t begin = 0, bucket = 0;
         for (; bucket + 1 < bucketEnds_.size(); bucket += 2) {
             const std::size_t end = bucketEnds_[bucket + 1];
@@ -87,6 +123,7 @@ void ObservableHistory::MergeBuckets() {
             KeepExtremes(extremes);
             merged.insert(merged.end(), extremes.begin(), extremes.end());
             ends.push_back(merged.size());
+            firsts.push_back(bucketFirsts_[bucket]);
             begin = end;
         }
         // An odd bucket out is the first half of the bucket being filled.
@@ -96,19 +133,15 @@ void ObservableHistory::MergeBuckets() {
             KeepExtremes(rows);
             open_ = std::move(rows);
             openCount_ += closedRows;
+            openFirst_ = bucketFirsts_[bucket];
         }
         kept_ = std::move(merged);
         bucketEnds_ = std::move(ends);
+        bucketFirsts_ = std::move(firsts);
     }
 }
 
-bool ObservableHistory::LatestIsExtra() const {
-    if (!latest_) return false;
-    const ObservableRow* last = !open_.empty() ? &open_.back() : (!kept_.empty() ? &kept_.back() : nullptr);
-    return last == nullptr || last->step != latest_->step;
-}
-
-std::size_t ObservableHistory::Count() const { return kept_.size() + open_.size() + (LatestIsExtra() ? 1 : 0); }
+std::size_t ObservableHistory::Count() const { return kept_.size() + open_.size() + (latest_ ? 1 : 0); }
 
 std::vector<ObservableRow> ObservableHistory::Rows() const {
     std::vector<ObservableRow> rows;

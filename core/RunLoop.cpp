@@ -118,6 +118,10 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber s
 
 std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads) {
     ThreadedAccelerations team(threads);
+    return RunLoop(sim, hooks, startCount, team);
+}
+
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, ThreadedAccelerations& team) {
     Annihilations annihilated;
     StepNumber counter = startCount;
     std::uint64_t replacements = sim.Replacements;

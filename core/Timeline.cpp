@@ -419,3 +419,30 @@ bool Timeline::Load(std::vector<Checkpoint> checkpoints, std::vector<TimelineEve
     KeepWithinBudget();
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Walking
+
+TimelineWalker::TimelineWalker(ThreadedAccelerations* team) : team_(team) { sim_.SlotCount = MaxSlots; }
+
+bool TimelineWalker::StartAt(const Timeline& timeline, StepNumber step) {
+    if (timeline.Empty() || step < timeline.FirstStep() || step > timeline.LastStep()) return false;
+    const CheckpointPtr from = timeline.CheckpointAtOrBefore(step);
+    RestoreCheckpoint(*from, sim_);
+    law_ = from->law;
+    return !Replay(sim_, law_, step, team_);
+}
+
+bool TimelineWalker::Next(const Timeline& timeline) {
+    const StepNumber step = sim_.StepCount + 1;
+    if (timeline.Empty() || step > timeline.LastStep()) return false;
+    const CheckpointPtr at = timeline.CheckpointAtOrBefore(step);
+    if (at->step == step) {
+        RestoreCheckpoint(*at, sim_);
+        law_ = at->law;
+        return true;
+    }
+    if (AdvanceOneStep(sim_, law_, step, team_)) return false;
+    sim_.StepCount = step;
+    return true;
+}

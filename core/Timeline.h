@@ -243,3 +243,23 @@ private:
     std::size_t branchEvents_ = 0;
     std::vector<TimelineObserver*> observers_;
 };
+
+// Walks a timeline's steps forward one at a time as they were made: each step replayed with the
+// run's step code, or, where a checkpoint was recorded, the checkpoint as it is (after a change it
+// is not what the step made). The timeline must not change while a walk goes on.
+class TimelineWalker {
+public:
+    explicit TimelineWalker(ThreadedAccelerations* team = nullptr);
+    // Goes to `step` from the nearest checkpoint at or before it; false outside the history, or
+    // when a step cannot be replayed.
+    bool StartAt(const Timeline& timeline, StepNumber step);
+    // On to the step after the one reached; false at the last step, or when it cannot be replayed.
+    bool Next(const Timeline& timeline);
+    // The state after the step reached.
+    const SimState& State() const { return sim_; }
+
+private:
+    ThreadedAccelerations* team_;
+    SimState sim_;
+    LawKind law_ = LawKind::EGravons;
+};

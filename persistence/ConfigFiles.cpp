@@ -281,6 +281,12 @@ FileStatus ReadConfigFile(SimState& sim, const std::string& path, std::int64_t* 
     return {};
 }
 
+std::optional<std::string> NotOneRecord(std::int64_t fileBytes) {
+    if (fileBytes <= static_cast<std::int64_t>(RecordSize)) return std::nullopt;
+    return "not a configuration file: " + std::to_string(fileBytes) + " bytes (a configuration holds " +
+           std::to_string(RecordSize) + ")";
+}
+
 FileStatus WriteConfigFile(SimState& sim, const std::string& path) {
     SnapshotToRecord(sim);
     const RecordBytes bytes = EncodeRecord(sim.FileRec);
@@ -336,18 +342,23 @@ std::string CommentFileName(const std::string& configPath) {
 }
 
 FileStatus ReadTextFile(const std::string& path, std::string& content) {
+    return ReadFileStart(path, std::string::npos, content);
+}
+
+FileStatus ReadFileStart(const std::string& path, std::size_t most, std::string& content) {
     int fd = -1;
     FileStatus status = OpenForReading(path, fd);
     if (!status.Ok()) return status;
     std::string text;
     char chunk[4096];
     int err = 0;
-    for (;;) {
+    while (text.size() < most) {
         std::size_t got = 0;
-        err = ReadUpTo(fd, chunk, sizeof chunk, got);
+        const std::size_t wanted = std::min(sizeof chunk, most - text.size());
+        err = ReadUpTo(fd, chunk, wanted, got);
         if (err != 0) break;
         text.append(chunk, got);
-        if (got < sizeof chunk) break;
+        if (got < wanted) break;
     }
     close(fd);
     if (err != 0) return Fail(FileStatus::Failure::Read, FileErrorMessage(err));

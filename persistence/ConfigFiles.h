@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,12 @@ FileStatus WriteFileSafely(const std::string& path, std::string_view bytes);
 // the file read, which may hold more than the one record.
 FileStatus ReadConfigFile(SimState& sim, const std::string& path, std::int64_t* fileBytes = nullptr);
 
+// Where a configuration is read only from a file that is exactly one record (the batch tool, the
+// Python module): why a file of fileBytes bytes is not one ("not a configuration file: 4000 bytes
+// (a configuration holds 3912)"). A longer file is some other file, whose first 3912 bytes would
+// pass for values. None for a file of one record.
+std::optional<std::string> NotOneRecord(std::int64_t fileBytes);
+
 // SnapshotToRecord, then replaces the file at path by one holding sim.FileRec.
 FileStatus WriteConfigFile(SimState& sim, const std::string& path);
 
@@ -47,3 +54,5 @@ std::string CommentFileName(const std::string& configPath);
 
 // Reads a whole text file (a commentary). Failure::Open when it cannot be opened.
 FileStatus ReadTextFile(const std::string& path, std::string& content);
+// Reads at most `most` bytes from the start of a file, fewer when it is shorter.
+FileStatus ReadFileStart(const std::string& path, std::size_t most, std::string& content);

@@ -63,6 +63,7 @@ FileStatus OutputWriter::Open(const OutputTarget& target, const std::function<bo
     wholeBytes_ = 0;
     writtenBefore_ = 0;
     wholePieces_ = 0;
+    rewrittenInPlace_ = false;
     target_ = target.resolved;
     stream_ = target.IsStream();
     ownsDescriptor_ = target.mode != WriteMode::Descriptor;
@@ -80,7 +81,9 @@ FileStatus OutputWriter::Open(const OutputTarget& target, const std::function<bo
     if (stream_ || target.mode == WriteMode::InPlace) {
         const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (stream_ ? 0 : O_TRUNC);
         fd_ = open(target_.c_str(), flags);
-        return fd_ < 0 ? Failed(errno) : FileStatus{};
+        if (fd_ < 0) return Failed(errno);
+        rewrittenInPlace_ = !stream_;
+        return {};
     }
 
     std::string pattern = TemporaryNamePattern(target_);
@@ -177,4 +180,18 @@ void OutputWriter::Discard() {
         unlink(temporary_.c_str());
         temporary_.clear();
     }
+}
+
+std::string OutputWriter::Abandon(const std::function<std::string(std::size_t)>& wholePieces) {
+    if (!rewrittenInPlace_) {
+        Discard();
+        return {};
+    }
+    // The old content is gone already: what reached the file whole is all there is to keep.
+    FileStatus kept;
+    if (IsOpen()) kept = KeepWholePieces();
+    std::string holds = "is now empty";
+    if (!kept.Ok()) holds = "is damaged (" + kept.message + ")";
+    else if (wholePieces_ > 0) holds = wholePieces ? "holds " + wholePieces(wholePieces_) : "holds it whole";
+    return "the file was rewritten in place and " + holds;
 }

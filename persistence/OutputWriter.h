@@ -43,6 +43,12 @@ public:
     FileStatus KeepWholePieces();
     // Closes without committing and removes the temporary file; the target stays as it was.
     void Discard();
+    // After a failed open or write: closes the output and says what it holds now, for the end of
+    // the failure's message. A file being replaced is discarded, the old one staying as it was,
+    // and so is a stream: nothing to say. A file rewritten in place lost its old content when it
+    // was opened, so it keeps the pieces that reached it whole: "the file was rewritten in place
+    // and holds the frames up to step 40" (wholePieces describes N pieces), "... is now empty".
+    std::string Abandon(const std::function<std::string(std::size_t)>& wholePieces = {});
     // The reader of a stream went away (a broken pipe).
     bool ReaderGone() const { return error_ == EPIPE; }
 
@@ -58,6 +64,7 @@ private:
     std::vector<std::size_t> pieceEnds_;  // where each buffered piece ends in the buffer
     bool ownsDescriptor_ = false;
     bool stream_ = false;
+    bool rewrittenInPlace_ = false;  // opened in place: the old content is gone
     std::string buffer_;
     std::string target_;
     std::string temporary_;

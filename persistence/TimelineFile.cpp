@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstring>
 
 #include <zlib.h>
+
+#include "persistence/ConfigFiles.h"
 
 using namespace TimelineFormat;
 
@@ -141,6 +144,18 @@ bool DecodeHeader(Reader& r, std::string& error) {
 }
 
 }  // namespace
+
+bool IsTimelineFile(const std::string& path) {
+    constexpr std::string_view suffix = ".mivt";
+    if (path.size() >= suffix.size() &&
+        std::equal(suffix.begin(), suffix.end(), path.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                   [](char s, char p) { return s == std::tolower(static_cast<unsigned char>(p)); }))
+        return true;
+    std::string start;
+    if (!ReadFileStart(path, Magic.size(), start).Ok() || start.size() < Magic.size()) return false;
+    return std::equal(Magic.begin(), Magic.end(), start.begin(),
+                      [](std::uint8_t m, char b) { return m == static_cast<std::uint8_t>(b); });
+}
 
 std::string TimelineFileHeader() {
     std::string out;
@@ -287,6 +302,50 @@ bool LoadTimeline(TimelineFileContents contents, Timeline& timeline) {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+
+TimelineFileProblem Problem(TimelineFileProblem::Kind kind, std::string message, const FileStatus& file = {}) {
+    TimelineFileProblem problem;
+    problem.kind = kind;
+    problem.file = file;
+    problem.message = std::move(message);
+    return problem;
+}
+
+}  // namespace
+
+std::optional<TimelineFileProblem> ReadTimelineFile(const std::string& path, const std::string& shown,
+                                                    TimelineFileContents& contents, std::string& warning) {
+    warning.clear();
+    std::string bytes;
+    const FileStatus read = ReadTextFile(path, bytes);
+    if (!read.Ok()) return Problem(TimelineFileProblem::Kind::Unreadable, shown + ": " + read.message, read);
+    std::string error;
+    if (!DecodeTimeline(bytes, contents, error))
+        return Problem(TimelineFileProblem::Kind::Damaged, shown + ": " + error);
+    if (contents.tornBytes > 0)
+        warning = shown + " ends in an incomplete record (" + std::to_string(contents.tornBytes) +
+                  " bytes, left out); it is read up to step " + std::to_string(contents.lastStep);
+    return std::nullopt;
+}
+
+std::string HeldSteps(const TimelineFileContents& contents) {
+    return "steps " + std::to_string(contents.checkpoints.front().step) + " to " + std::to_string(contents.lastStep);
+}
+
+std::optional<TimelineFileProblem> RestoreTimelineStep(TimelineFileContents contents, const std::string& shown,
+                                                       StepNumber step, SimState& sim, ThreadedAccelerations* team) {
+    if (step < contents.checkpoints.front().step || step > contents.lastStep)
+        return Problem(TimelineFileProblem::Kind::StepNotHeld,
+                       "step " + std::to_string(step) + " is not in " + shown + ", which holds " + HeldSteps(contents));
+    // No budget to keep to: every checkpoint of the file stays.
+    Timeline timeline(TimelineLimits{SIZE_MAX, 1});
+    if (!LoadTimeline(std::move(contents), timeline) || !timeline.StateAt(step, sim, team))
+        return Problem(TimelineFileProblem::Kind::NotReplayable,
+                       shown + ": step " + std::to_string(step) + " cannot be replayed");
+    return std::nullopt;
+}
 
 std::string TimelineAppender::Begin(const SimState& sim, LawKind law) {
     law_ = law;

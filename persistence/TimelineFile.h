@@ -3,11 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/Timeline.h"
+#include "persistence/ConfigFiles.h"
 
 // A timeline file (.mivt): a header, then records, each a checkpoint or an event, each with its
 // length and a CRC-32. A run appends records as it goes, so a file cut short by a crash ends in a
@@ -28,6 +30,9 @@ inline constexpr std::size_t EventBodySize = 12;
 }  // namespace TimelineFormat
 
 std::string TimelineFileHeader();
+// Whether a file is meant to be a timeline: its name ends in ".mivt" (in any case), or it begins
+// with a timeline file's magic number, whatever follows. A file that cannot be read is none.
+bool IsTimelineFile(const std::string& path);
 std::string CheckpointRecord(const Checkpoint& checkpoint);
 std::string EventRecord(const TimelineEvent& event);
 // The whole history as a file: the header, then checkpoints and events in step order (the events
@@ -52,6 +57,38 @@ bool DecodeTimeline(std::string_view bytes, TimelineFileContents& contents, std:
 
 // Replaces the timeline's history with the file's.
 bool LoadTimeline(TimelineFileContents contents, Timeline& timeline);
+
+// Why a timeline file gave no history or no state. Messages name the file as `shown`, the name as
+// the caller's messages show it ("'run.mivt'").
+struct TimelineFileProblem {
+    enum class Kind {
+        Unreadable,     // the file could not be read: `file` says why
+        Damaged,        // its bytes form no history
+        StepNotHeld,    // the step asked for is outside the history
+        NotReplayable,  // the history does not replay to the step
+    };
+    Kind kind = Kind::Unreadable;
+    FileStatus file;
+    std::string message;  // the whole message: "'run.mivt': File not found", "step 9 is not in 'run.mivt', ..."
+};
+
+// Reads a whole timeline file. A torn tail is no problem: it is left out and `warning` says so
+// ("'run.mivt' ends in an incomplete record (12 bytes, left out); it is read up to step 40"),
+// which stays empty otherwise.
+std::optional<TimelineFileProblem> ReadTimelineFile(const std::string& path, const std::string& shown,
+                                                    TimelineFileContents& contents, std::string& warning);
+
+// The steps a history read from a file covers, as messages say it: "steps 0 to 500".
+std::string HeldSteps(const TimelineFileContents& contents);
+
+// The state after `step` steps of a history read from a file, StepCount included: restored from
+// the nearest checkpoint at or before it, then replayed on team (none: on this thread).
+std::optional<TimelineFileProblem> RestoreTimelineStep(TimelineFileContents contents, const std::string& shown,
+                                                       StepNumber step, SimState& sim, ThreadedAccelerations* team);
+
+// What a timeline file that was rewritten in place holds after a write failed part-way, as the
+// message about it says.
+inline constexpr const char* TimelineWholeRecords = "the timeline up to its last whole record";
 
 // The records a run appends to a timeline file as it goes: the header and the start, a checkpoint
 // every `every` steps, annihilations, and at the end the last step and a refused one.

@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "ui/Prompts.h"
 #include "ui/RunGlyphs.h"
 #include "ui/TerminationSignals.h"
+#include "ui/TimelineBar.h"
 #include "view/Camera.h"
 #include "view/ViewState.h"
 
@@ -71,6 +73,10 @@ class WindowRunHooks : public RunHooks {
 public:
     explicit WindowRunHooks(TMainForm& form) : form_(form) {}
     LawKind SelectedLaw() override { return form_.SelectedLaw(); }
+    void Annihilated(const SimState& sim, const Annihilations& pairs) override {
+        if (form_.history_.AtLast() && sim.StepCount == form_.history_.Last() + 1)
+            form_.history_.Annihilated(sim.StepCount, pairs);
+    }
     void StepDone(SimState&) override { form_.StepDone(); }
     void PumpEvents(SimState&) override { QCoreApplication::processEvents(); }
 
@@ -139,6 +145,19 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfi
     Picture->Attach(*this);
 
     escapeFilter_ = new EscapePressesStop(*this);
+    // The bar lies below Pan, in room that the window grows by (see LayOutPanel).
+    timelineBar_ = new TimelineBar(centralWidget());
+    timelineBar_->setObjectName(QStringLiteral("TimelineBar"));
+    timelineBar_->SetMoves({TimelineStart1, PreviousAnnihilation1, StepBack1, StepForward1, NextAnnihilation1,
+                            TimelineEnd1});
+    measureTimer_ = new QTimer(this);
+    measureTimer_->setObjectName(QStringLiteral("MeasureTimer"));
+    history_.rowAdded = [this](const ObservableRow& row) {
+        if (PlotsShown()) plots_->RowAdded(row);
+    };
+    history_.rowsReplaced = [this] {
+        if (PlotsShown()) plots_->RowsReplaced();
+    };
     listing_ = new ListingModel(this);
     listing_->SetDecimalSeparator(LocaleDecimalSeparator());
     MivonsTable->setModel(listing_);
@@ -153,8 +172,9 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfi
     SetRunningLook(false);
     Timer->start();
 
-    // The form's size is the outer size, frame included (see showEvent).
-    outerSize_ = size();
+    // The form's size is the outer size, frame included (see showEvent); the timeline bar adds
+    // its height, so that the drawing area and the panel keep theirs.
+    outerSize_ = size() + QSize(0, TimelineBar::BarHeight);
     CentreOnScreen(*this, outerSize_);
     // Lay the client area out now: start-up needs the top of Pan.
     layout()->activate();
@@ -193,6 +213,14 @@ void TMainForm::ConnectHandlers() {
         {TrailInterval1, &TMainForm::TrailInterval1Click},
         {RecordTrajectory1, &TMainForm::RecordTrajectory1Click},
         {SavePicture1, &TMainForm::SavePicture1Click},
+        {SaveTimelineAs1, &TMainForm::SaveTimelineAs1Click},
+        {Timeline1, &TMainForm::Timeline1Click},
+        {TimelineStart1, &TMainForm::TimelineStart1Click},
+        {PreviousAnnihilation1, &TMainForm::PreviousAnnihilation1Click},
+        {StepBack1, &TMainForm::StepBack1Click},
+        {StepForward1, &TMainForm::StepForward1Click},
+        {NextAnnihilation1, &TMainForm::NextAnnihilation1Click},
+        {TimelineEnd1, &TMainForm::TimelineEnd1Click},
         {Help1, &TMainForm::Help1Click},
         {RusHelp, &TMainForm::RusHelpClick},
         {PolHelp, &TMainForm::PolHelpClick},
@@ -230,6 +258,14 @@ void TMainForm::ConnectHandlers() {
     connect(TrackBar, &QSlider::valueChanged, this, &TMainForm::TrackBarChange);
     connect(Comment, &QPlainTextEdit::textChanged, this, &TMainForm::CommentChange);
     connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
+    for (QRadioButton* law : {EGravons, PGravons, SEGravons, SPGravons, AcceleratZero}) {
+        connect(law, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked) LawClick();
+        });
+    }
+    connect(timelineBar_, &TimelineBar::Dragged, this, &TMainForm::DragToStep);
+    connect(timelineBar_, &TimelineBar::Chosen, this, &TMainForm::ShowStep);
+    connect(measureTimer_, &QTimer::timeout, this, &TMainForm::MeasureObservablesLater);
 
     // Double-clicks anywhere on the listing, the time label's double-click, and the boxes' key
     // filters and focus losses.
@@ -242,12 +278,14 @@ void TMainForm::ConnectHandlers() {
     Comment->installEventFilter(this);
 }
 
-// Pan sits at the bottom of the client area, Panel1 at its right, each keeping the form's height and
-// width; the drawing area is above Pan.
+// Pan sits at the bottom of the client area, above the timeline bar when it is shown, and Panel1 at
+// its right, each keeping the form's height and width; the drawing area is above Pan.
 void TMainForm::LayOutPanel() {
     const QWidget* client = centralWidget();
     const int width = client->width(), height = client->height();
-    Pan->setGeometry(0, height - Pan->height(), width, Pan->height());
+    const int bar = timelineBar_->isHidden() ? 0 : TimelineBar::BarHeight;
+    timelineBar_->setGeometry(0, height - bar, width, TimelineBar::BarHeight);
+    Pan->setGeometry(0, height - bar - Pan->height(), width, Pan->height());
     Panel1->move(width - Panel1->width(), 0);
     const int top = std::max(PanTop(), 0);
     Picture->setGeometry(0, 0, width, top);
@@ -292,6 +330,7 @@ void TMainForm::PresentNow() {
     if (imageDirty_) PresentImage();
     if (listingDirty_) PresentListing();
     if (timeDirty_) PresentTime();
+    PresentTimeline();
     pictureClock_.restart();
     listingClock_.restart();
 }
@@ -399,6 +438,7 @@ void TMainForm::FormCreate() {
     Sim.AnnDistance = 0.01L;
     // The dt box shows the dt in force, so that the box and the run agree from the start.
     EditDT->setText(NumberText(Sim.Dt));
+    RestartHistory();
     if (Sim.ConfigFileLonger) TellLongerFile(Sim.ConfigName, fileBytes);
 }
 
@@ -464,7 +504,15 @@ void TMainForm::MivonsTableDblClick() {
 }
 
 void TMainForm::EditDTExit() {
-    if (const std::optional<Extended> value = ReadNumberBox(*EditDT, prompts_, this)) Sim.Dt = *value;
+    const std::optional<Extended> value = ReadNumberBox(*EditDT, prompts_, this);
+    if (!value || std::memcmp(&*value, &Sim.Dt, 10) == 0) return;
+    // At an earlier step the box shows the dt in force there, unless the run goes on from it.
+    if (!ContinueFromShownStep()) {
+        EditDT->setText(NumberText(Sim.Dt));
+        return;
+    }
+    Sim.Dt = *value;
+    RecordStateChange();
 }
 
 // The label answers at once: switched on, it shows the very next step's count; switched off, it
@@ -560,12 +608,15 @@ QString TMainForm::OutputClash(const QString& path, OutputKind kind) const {
         held.push_back({startFilePath_, "the start file"});
     }
     if (kind != OutputKind::Trajectory && Recording()) held.push_back({recordingFile_, "the trajectory being recorded"});
+    if (kind != OutputKind::Timeline && !openTimelineFile_.empty())
+        held.push_back({openTimelineFile_, "the timeline file shown"});
     const std::string target = PathBytes(path);
     for (const Held& file : held) {
         if (!SameFile(target, file.file)) continue;
         const char* refused = kind == OutputKind::Configuration ? "The configuration was not saved"
                               : kind == OutputKind::Trajectory  ? "No trajectory is recorded"
                               : kind == OutputKind::Table       ? "The table was not exported"
+                              : kind == OutputKind::Timeline    ? "The timeline was not saved"
                                                                 : "The picture was not saved";
         return QStringLiteral("%1: '%2' is %3").arg(QLatin1String(refused), path, QLatin1String(file.what));
     }
@@ -610,6 +661,9 @@ void TMainForm::GoClick() {
         Sim.Stopped = true;
         return;
     }
+    // At an earlier step the run goes on from there, once the user agrees.
+    if (!ContinueFromShownStep()) return;
+    MatchHistoryToState();
     SetRunningLook(true);
     Sim.Stopped = false;
     Null00->setText(QStringLiteral("0"));
@@ -624,10 +678,15 @@ void TMainForm::GoClick() {
     ++runDepth_;
     pictureClock_.start();
     listingClock_.start();
+    history_.RunStarted(Sim, SelectedLaw());
     // The step is spread over the CPUs this process may use; the bits are those of one thread.
     const std::optional<StepFault> fault = RunLoop(Sim, hooks, Sim.StepCount, AutomaticThreadCount());
     --runDepth_;
     if (runDepth_ == 0) QCoreApplication::instance()->removeEventFilter(escapeFilter_);
+    if (history_.AtLast() && Sim.StepCount == history_.Last()) {
+        if (fault && fault->step == Sim.StepCount + 1) history_.Refused(*fault);
+        history_.RunEnded(Sim);
+    }
     PresentNow();
     if (PlotsShown()) plots_->Refresh();
 
@@ -638,6 +697,13 @@ void TMainForm::GoClick() {
     if (runDepth_ == 0 && closeRequested_) {
         closeRequested_ = false;
         close();
+        return;
+    }
+    // A move along the timeline that stopped the run.
+    if (runDepth_ == 0 && pendingShow_) {
+        const StepNumber step = *pendingShow_;
+        pendingShow_.reset();
+        pendingShowExact_ ? ShowStep(step) : DragToStep(step);
     }
 }
 
@@ -655,6 +721,7 @@ void TMainForm::StepDone() {
     if (pictureClock_.elapsed() >= PictureInterval) {
         PresentImage();
         if (timeDirty_) PresentTime();
+        PresentTimeline();
         pictureClock_.restart();
     } else if (timeDirty_ && timeAtNextStep_) {
         PresentTime();

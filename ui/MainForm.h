@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <QElapsedTimer>
@@ -10,6 +11,8 @@
 
 #include "core/Extended.h"
 #include "core/Laws.h"
+#include "core/RunHistory.h"
+#include "core/ThreadedAccelerations.h"
 #include "persistence/OutputWriter.h"
 #include "ui/CommentaryText.h"
 #include "ui/ImageCanvas.h"
@@ -27,6 +30,7 @@ class ListingModel;
 class Prompts;
 class TGenerateFigureDlg;
 class TPlotsWindow;
+class TimelineBar;
 
 // The main window. Handlers work on the process-wide Sim and View. Its controls, menus and their
 // actions are those of its form (ui/MainForm.ui), under their names.
@@ -103,6 +107,34 @@ public:
     void CommentChange();
     void CommentExit();
 
+    // The timeline: its bar, going back along it and its files (ui/MainFormTimeline.cpp).
+    void Timeline1Click();
+    void TimelineStart1Click();
+    void PreviousAnnihilation1Click();
+    void StepBack1Click();
+    void StepForward1Click();
+    void NextAnnihilation1Click();
+    void TimelineEnd1Click();
+    void SaveTimelineAs1Click();
+    // A law button was chosen.
+    void LawClick();
+    // Shows the exact state after `step` (held to the steps made): the picture, the listing, the
+    // trails, the law buttons, the dt box, the bar and the plots' cursor follow it. During a run
+    // the run stops first, and the step is shown once it has.
+    void ShowStep(StepNumber step);
+    // Shows the nearest checkpoint at or before `step` at once, as while the slider is dragged.
+    void DragToStep(StepNumber step);
+    // Whether a change of the state may go on at the step shown. At the last step it may; at an
+    // earlier one the user is asked whether to continue from there, and on Yes the steps after it
+    // are discarded. The one place where going on from an earlier step is decided.
+    bool ContinueFromShownStep();
+    // The history of the configuration shown, and the bar that shows it.
+    RunHistory& History() { return history_; }
+    const RunHistory& History() const { return history_; }
+    TimelineBar* Bar() const { return timelineBar_; }
+    // The question asked before the steps after step n are discarded.
+    static QString ContinueQuestion(StepNumber step);
+
     // Plots, trails and pictures (ui/MainFormObservations.cpp).
     void Plots1Click();
     void Trails1Click();
@@ -149,17 +181,38 @@ private:
     void PresentNow();
     void StepDone();
     // Another configuration has taken the place of the one shown: its steps count from 0 for the
-    // run, the time label, the plots, the trails and a recording, which ends here.
+    // run, the time label, the history, the plots, the trails and a recording, which ends here.
     void ConfigurationReplaced();
-    // The plots and the trails start afresh from the state shown now; a recording ends.
-    void RestartObservations();
-    // The state after a step, for the plots and the trails that are on.
+    // A new history begins with the state shown now (none for the spiral image): the plots and
+    // the trails start afresh, and a recording ends.
+    void RestartHistory();
+    // The state after a step: the history, the trails that are on and a recording.
     void ObserveStep();
+    // The state shown was changed at the last step by something other than a step: the history
+    // records it. A state that the history does not hold at that step (replaced behind its back)
+    // begins a history of its own.
+    void RecordStateChange();
+    // Before a run: a state changed behind the history's back is recorded first.
+    void MatchHistoryToState();
+    // After the step shown changed along the history: the picture, the listing, the trails, the
+    // law buttons, the dt box, the time label, the bar and the plots' cursor.
+    void FollowShownStep(bool exact);
+    // The bar and the moves' actions as the history stands.
+    void PresentTimeline();
+    // Selects the law button of this law, without it counting as a choice.
+    void ShowLaw(LawKind law);
+    // Measures the observables of steps that have none yet, a few at a time from the event loop.
+    void MeasureObservablesLater();
+    // Opens a timeline file: its last step is shown with the whole history to go back along.
+    void OpenTimeline(const QString& path);
     bool PlotsShown() const;
     // Asks for the file and the interval and writes the first frame; false when nothing is recorded.
     bool StartRecording();
     // Writes out the frames and puts the file in the target's place; says so if that fails.
     void EndRecording();
+    // Ends a recording, if there is one, and unchecks its item: the state shown no longer follows
+    // the run it recorded.
+    void FinishRecording();
     bool TrailsShown() const;
     // The road of Mivons: the configuration the start file names, or the easy square.
     void ShowStartConfiguration();
@@ -204,7 +257,18 @@ private:
     EscapePressesStop* escapeFilter_ = nullptr;
     TGenerateFigureDlg* generateFigureDlg_ = nullptr;
     TPlotsWindow* plots_ = nullptr;
+    TimelineBar* timelineBar_ = nullptr;
+    RunHistory history_{AutomaticThreadCount()};
+    QTimer* measureTimer_ = nullptr;
+    // A move along the timeline asked for during a run, made once the run has stopped.
+    std::optional<StepNumber> pendingShow_;
+    bool pendingShowExact_ = true;
+    // The timeline file the history was read from, kept off every other output until another
+    // configuration is shown.
+    std::string openTimelineFile_;
     TrailHistory trails_;
+    // The trails hold every sample of the steps up to this one that a run would have left them.
+    StepNumber trailsUpTo_ = 0;
     // Each frame goes to the file at once, so that a failed write keeps every frame before it.
     OutputWriter recording_{true};
     StepNumber recordInterval_ = DefaultRecordInterval;

@@ -14,6 +14,7 @@
 #include "figures/Figures.h"
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
+#include "persistence/TimelineFile.h"
 #include "ui/CommentaryText.h"
 #include "ui/GenerateFigureDlg.h"
 #include "ui/HelpViewer.h"
@@ -29,7 +30,19 @@ void TMainForm::New1Click() {
     if (!EditDlg) return;
     // The editor's OK names the configuration anew: a note goes under the name it was written for.
     if (!OfferToSaveCommentary()) return;
+    const Checkpoint before = TakeCheckpoint(Sim, SelectedLaw(), CheckpointKind::Change);
     const int result = prompts_.ShowModal(*EditDlg);
+    if (result != QDialog::Accepted) {
+        // What the editor recorded is a change of the step shown; at an earlier step it stays only
+        // if the run goes on from there.
+        if (!SameState(before, TakeCheckpoint(Sim, SelectedLaw(), CheckpointKind::Change))) {
+            if (ContinueFromShownStep()) {
+                RecordStateChange();
+            } else {
+                RestoreCheckpoint(before, Sim);
+            }
+        }
+    }
     // Whatever the editor recorded is in memory, and the listing shows it however the editor closed.
     RefreshListing();
     if (result != QDialog::Accepted) return;
@@ -77,6 +90,10 @@ void TMainForm::Open1Click() {
     if (!OfferToSaveCommentary()) return;
     const QString path = prompts_.OpenFileName(this);
     if (path.isEmpty()) return;
+    if (IsTimelineFile(PathBytes(path))) {
+        OpenTimeline(path);
+        return;
+    }
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
@@ -187,7 +204,8 @@ void TMainForm::Mivons1Click() {
     // Mivons names the configuration anew: a note goes under the name it was written for.
     if (!OfferToSaveCommentary()) return;
     ShowStartConfiguration();
-    RestartObservations();
+    // The configuration shown begins a history of its own, counted from step 0.
+    ConfigurationReplaced();
 }
 
 void TMainForm::ShowStartConfiguration() {
@@ -235,7 +253,7 @@ void TMainForm::Spiral1Click() {
     Go->setEnabled(false);
     Null00->setEnabled(false);
     DrawSpiralNow();
-    RestartObservations();
+    RestartHistory();
 }
 
 // Slots 1..N become the chosen figure, the other slots are emptied. The memo and the start file
@@ -275,6 +293,7 @@ void TMainForm::About1Click() {
 
 void TMainForm::Null00Click() {
     if (Sim.SpiralMode || !Sim.Stopped || Running()) return;
+    if (!ContinueFromShownStep()) return;
     const int count = SlotsInUse(Sim);
     for (int i = 1; i <= count; ++i) {
         Sim.V[i] = Sim.U[i] = Sim.W[i] = 0;
@@ -284,6 +303,7 @@ void TMainForm::Null00Click() {
     QPalette maroon = Null00->palette();
     maroon.setColor(QPalette::ButtonText, QColor(128, 0, 0));
     Null00->setPalette(maroon);
+    RecordStateChange();
     RefreshListing();
     SaveUnderChosenName();
 }

@@ -21,29 +21,35 @@ bool TMainForm::TrailsShown() const { return Trails1->isChecked() && !Sim.Spiral
 void TMainForm::ConfigurationReplaced() {
     ::ConfigurationReplaced(Sim);
     ShowTimeNow(0);
-    RestartObservations();
+    RestartHistory();
 }
 
-void TMainForm::RestartObservations() {
+void TMainForm::RestartHistory() {
     // A recording follows one configuration: the command that replaced it ends the recording.
-    if (Recording()) {
-        EndRecording();
-        RecordTrajectory1->setChecked(false);
-    }
+    FinishRecording();
+    openTimelineFile_.clear();
     trails_.Clear();
-    if (plots_) plots_->Restart();
-    // The spiral image is no configuration: there is nothing to plot and no trail.
-    if (Sim.SpiralMode) return;
-    if (TrailsShown()) trails_.RecordNow(Sim);
-    if (PlotsShown()) {
-        plots_->Record(MeasureRow(Sim, Sim.StepCount));
-        plots_->Refresh();
+    // The spiral image is no configuration: there is no history, nothing to plot and no trail.
+    if (Sim.SpiralMode) {
+        history_.Stop();
+    } else {
+        history_.Start(Sim, SelectedLaw());
+        if (TrailsShown()) trails_.RecordNow(Sim);
     }
+    trailsUpTo_ = Sim.StepCount;
+    if (plots_) plots_->SetCursorStep(history_.Active() ? std::optional<StepNumber>(history_.Shown()) : std::nullopt);
+    PresentTimeline();
 }
 
 void TMainForm::ObserveStep() {
-    if (PlotsShown()) plots_->Record(MeasureRow(Sim, Sim.StepCount));
+    // A state that another step count was put into behind the run's back begins a history of its own.
+    if (history_.AtLast() && Sim.StepCount == history_.Last() + 1) {
+        history_.StepMade(Sim);
+    } else if (!Sim.SpiralMode) {
+        history_.Start(Sim, SelectedLaw());
+    }
     if (TrailsShown()) trails_.Record(Sim, Sim.StepCount);
+    trailsUpTo_ = Sim.StepCount;
     if (Recording() && Sim.StepCount % recordInterval_ == 0) {
         const FileStatus written = recording_.Write(TrajectoryFrame(Sim, Sim.StepCount));
         if (!written.Ok()) {
@@ -86,6 +92,12 @@ bool TMainForm::StartRecording() {
     return Reported(prompts_, this, status);
 }
 
+void TMainForm::FinishRecording() {
+    if (!Recording()) return;
+    EndRecording();
+    RecordTrajectory1->setChecked(false);
+}
+
 void TMainForm::EndRecording() {
     if (!Recording()) return;
     FileStatus status = recording_.Complete();
@@ -95,26 +107,29 @@ void TMainForm::EndRecording() {
 
 void TMainForm::Plots1Click() {
     if (!plots_) {
-        plots_ = new TPlotsWindow(prompts_, this);
+        plots_ = new TPlotsWindow(prompts_, history_.Observables(), this);
         plots_->SetOutputGuard(this);
         // The run's own keys work from the plots window too: Save Picture, Trails, Record
-        // Trajectory, Plots and Exit (Esc stops a run there as well, see EscapePressesStop).
-        plots_->addActions({SavePicture1, Trails1, RecordTrajectory1, Plots1, Exit1});
+        // Trajectory, Plots, Exit and the moves along the timeline (Esc stops a run there as
+        // well, see EscapePressesStop).
+        plots_->addActions({SavePicture1, Trails1, RecordTrajectory1, Plots1, Exit1, TimelineStart1,
+                            PreviousAnnihilation1, StepBack1, StepForward1, NextAnnihilation1, TimelineEnd1});
+        connect(plots_, &TPlotsWindow::StepClicked, this, &TMainForm::ShowStep);
         // It opens beside the main window, not over it.
         ShowBeside(*plots_, *this);
     }
     plots_->show();
     plots_->raise();
     plots_->activateWindow();
-    // The window plots from the state shown when it opens, or goes on where it left off.
-    if (!Sim.SpiralMode && plots_->History().LastStep() != Sim.StepCount)
-        plots_->Record(MeasureRow(Sim, Sim.StepCount));
-    plots_->Refresh();
+    // The observables are kept from the start of the history, whether the window was open or not.
+    plots_->SetCursorStep(history_.Active() ? std::optional<StepNumber>(history_.Shown()) : std::nullopt);
+    plots_->RowsReplaced();
 }
 
 void TMainForm::Trails1Click() {
     trails_.Clear();
     if (TrailsShown()) trails_.RecordNow(Sim);
+    trailsUpTo_ = Sim.StepCount;
     PresentImage();
 }
 
@@ -138,7 +153,7 @@ const QImage& TMainForm::ShownImage() {
     if (!TrailsShown()) return drawing;
     if (shownCanvas_.Image().size() != drawing.size()) shownCanvas_.Resize(drawing.width(), drawing.height());
     ClearPicture(shownCanvas_, DrawingArea{drawing.width(), drawing.height()});
-    DrawTrails(trails_, Sim, View, shownCanvas_);
+    DrawTrails(trails_, Sim, View, shownCanvas_, Sim.StepCount);
     shownCanvas_.LayOver(drawing);
     return shownCanvas_.Image();
 }

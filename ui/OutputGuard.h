@@ -6,11 +6,12 @@ class Prompts;
 class QWidget;
 
 // What a command writes, for the files that it must never land on.
-enum class OutputKind { Configuration, Trajectory, Table, Picture };
+enum class OutputKind { Configuration, Trajectory, Table, Picture, Timeline };
 
-// Keeps the program's outputs off the files it holds: a trajectory, a table or a picture off the
-// open configuration, its commentary and the start file, and off the trajectory being recorded;
-// a configuration off the trajectory being recorded.
+// Keeps the program's outputs off the files it holds: a trajectory, a table, a picture or a
+// timeline off the open configuration, its commentary and the start file, and off the trajectory
+// being recorded; a configuration off the trajectory being recorded; and every output but a
+// timeline off the timeline file the history was read from.
 class OutputGuard {
 public:
     virtual ~OutputGuard() = default;

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QLineSeries>
 #include <QList>
+#include <QMouseEvent>
 #include <QPen>
 #include <QPointF>
 #include <QValueAxis>
@@ -124,7 +125,8 @@ QList<QPointF> ThinForDisplay(const QList<QPointF>& points, int columns) {
 
 }  // namespace
 
-TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, Qt::Window), prompts_(prompts) {
+TPlotsWindow::TPlotsWindow(Prompts& prompts, const ObservableHistory& history, QWidget* parent)
+    : QWidget(parent, Qt::Window), prompts_(prompts), history_(history) {
     setupUi(this);
     QChartView* const views[] = {EnergyChart, MomentumChart, LiveChart, DistanceChart};
     // Small faces of fixed size keep titles and tick labels apart down to the window's minimum size.
@@ -160,6 +162,15 @@ TPlotsWindow::TPlotsWindow(Prompts& prompts, QWidget* parent) : QWidget(parent, 
         chart->addAxis(plot.values, Qt::AlignLeft);
         plot.series->attachAxis(plot.steps);
         plot.series->attachAxis(plot.values);
+        plot.cursor = new QLineSeries(chart);
+        QPen cursorPen(QColor(120, 120, 120), 1, Qt::DashLine);
+        cursorPen.setCosmetic(true);
+        plot.cursor->setPen(cursorPen);
+        chart->addSeries(plot.cursor);
+        plot.cursor->attachAxis(plot.steps);
+        plot.cursor->attachAxis(plot.values);
+        // A click on the chart goes to its step.
+        views[i]->viewport()->installEventFilter(this);
     }
     plots_.back().steps->setTitleText(QStringLiteral("Step"));
     connect(ExportCsv, &QPushButton::clicked, this, &TPlotsWindow::ExportCsvClick);
@@ -171,14 +182,40 @@ QLineSeries* TPlotsWindow::Series(Curve curve) const { return PlotOf(curve).seri
 QValueAxis* TPlotsWindow::StepAxis(Curve curve) const { return PlotOf(curve).steps; }
 QValueAxis* TPlotsWindow::ValueAxis(Curve curve) const { return PlotOf(curve).values; }
 
-void TPlotsWindow::Restart() {
-    history_.Clear();
-    Refresh();
+void TPlotsWindow::RowsReplaced() { Refresh(); }
+
+void TPlotsWindow::RowAdded(const ObservableRow&) {
+    if (!refreshClock_.isValid() || refreshClock_.elapsed() >= RefreshInterval) Refresh();
 }
 
-void TPlotsWindow::Record(const ObservableRow& row) {
-    history_.Add(row);
-    if (!refreshClock_.isValid() || refreshClock_.elapsed() >= RefreshInterval) Refresh();
+void TPlotsWindow::SetCursorStep(std::optional<StepNumber> step) {
+    if (step == cursorStep_) return;
+    cursorStep_ = step;
+    PlaceCursor();
+}
+
+void TPlotsWindow::PlaceCursor() {
+    for (Plot& plot : plots_) {
+        if (!cursorStep_ || history_.Empty()) {
+            plot.cursor->clear();
+            continue;
+        }
+        const double x = static_cast<double>(*cursorStep_);
+        plot.cursor->replace(QList<QPointF>{{x, plot.values->min()}, {x, plot.values->max()}});
+    }
+}
+
+bool TPlotsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress) return QWidget::eventFilter(watched, event);
+    auto* view = qobject_cast<QChartView*>(watched->parent());
+    const auto* press = static_cast<const QMouseEvent*>(event);
+    if (!view || press->button() != Qt::LeftButton || history_.Empty()) return false;
+    QChart* chart = view->chart();
+    const QPointF at = chart->mapFromScene(view->mapToScene(press->position().toPoint()));
+    if (!chart->plotArea().contains(at)) return false;
+    // The curve is the chart's first series; the cursor line shares its axes.
+    emit StepClicked(static_cast<StepNumber>(std::llround(chart->mapToValue(at, chart->series().front()).x())));
+    return true;
 }
 
 void TPlotsWindow::Refresh() {
@@ -234,6 +271,7 @@ void TPlotsWindow::Refresh() {
         plot.series->setPointsVisible(curvePoints.size() == 1);
         plot.series->replace(ThinForDisplay(curvePoints, DisplayColumns));
     }
+    PlaceCursor();
     const std::size_t rows = history_.Count();
     QString rowsText = rows == 1 ? tr("1 row") : tr("%1 rows").arg(rows);
     if (history_.RowsPerBucket() > 1)

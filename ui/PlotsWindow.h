@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include "core/Global.h"
 #include "core/ObservableHistory.h"
 #include "ui_PlotsWindow.h"
 
@@ -14,8 +16,10 @@ class QValueAxis;
 class Prompts;
 
 // The plots: kinetic energy, momentum, live count and smallest distance against the step, one
-// chart each, stacked, over one step range. It keeps the rows of the whole run, decimated, and
-// exports them as CSV and the charts as PNG. Its controls are those of its form (ui/PlotsWindow.ui).
+// chart each, stacked, over one step range, drawn from the rows of the whole history (decimated)
+// that the main window keeps; a cursor line marks the step shown, and a click on a chart names a
+// step to go to. It exports the rows as CSV and the charts as PNG. Its controls are those of its
+// form (ui/PlotsWindow.ui).
 class TPlotsWindow : public QWidget, public Ui::PlotsWindow {
     Q_OBJECT
 public:
@@ -27,14 +31,19 @@ public:
     // The size of the tick labels of the axes, in pixels; titles are a pixel larger.
     static constexpr int LabelPixels = 10;
 
-    TPlotsWindow(Prompts& prompts, QWidget* parent);
+    // history: the rows it draws, which live as long as the window.
+    TPlotsWindow(Prompts& prompts, const ObservableHistory& history, QWidget* parent);
 
-    // Forgets every row; the curves are empty until the next one.
-    void Restart();
-    // Adds the row of a step; the curves follow it at most every RefreshInterval.
-    void Record(const ObservableRow& row);
+    // Rows were taken away or replaced: the curves are drawn anew from the history now.
+    void RowsReplaced();
+    // A row was added to the history; the curves follow at most every RefreshInterval.
+    void RowAdded(const ObservableRow& row);
     // Draws the curves from every kept row now.
     void Refresh();
+    // The step shown, marked on every chart by a vertical line; none hides the line.
+    void SetCursorStep(std::optional<StepNumber> step);
+    std::optional<StepNumber> CursorStep() const { return cursorStep_; }
+    QLineSeries* CursorLine(Curve curve) const { return PlotOf(curve).cursor; }
 
     const ObservableHistory& History() const { return history_; }
     QLineSeries* Series(Curve curve) const;
@@ -51,19 +60,30 @@ public:
     void ExportCsvClick();
     void SavePngClick();
 
+signals:
+    // A chart was clicked at this step (rounded to the nearest one).
+    void StepClicked(StepNumber step);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Plot {
         QLineSeries* series = nullptr;
+        QLineSeries* cursor = nullptr;
         QValueAxis* steps = nullptr;
         QValueAxis* values = nullptr;
         // The values are shown in units of 10 to this power.
         int exponent = 0;
     };
     const Plot& PlotOf(Curve curve) const { return plots_[static_cast<std::size_t>(curve)]; }
+    // Puts each chart's cursor line at the step shown, across its value axis.
+    void PlaceCursor();
 
     Prompts& prompts_;
     const OutputGuard* outputGuard_ = nullptr;
-    ObservableHistory history_;
+    const ObservableHistory& history_;
+    std::optional<StepNumber> cursorStep_;
     std::array<Plot, std::size(AllCurves)> plots_;
     QElapsedTimer refreshClock_;
 };

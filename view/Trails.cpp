@@ -30,10 +30,16 @@ void TrailHistory::Clear() {
 void TrailHistory::SetInterval(std::int64_t steps) { interval_ = std::max<std::int64_t>(steps, 1); }
 
 void TrailHistory::Record(const SimState& sim, std::int64_t step) {
-    if (step % interval_ == 0) RecordNow(sim);
+    if (step % interval_ == 0) Put(sim, step);
 }
 
-void TrailHistory::RecordNow(const SimState& sim) {
+void TrailHistory::RecordNow(const SimState& sim) { Put(sim, sim.StepCount); }
+
+void TrailHistory::CutAfter(std::int64_t step) {
+    while (count_ > 0 && At(count_ - 1).step > step) --count_;
+}
+
+void TrailHistory::Put(const SimState& sim, std::int64_t step) {
     Sample* sample = nullptr;
     if (count_ < Capacity) {
         sample = &ring_[(first_ + count_) % Capacity];
@@ -42,6 +48,7 @@ void TrailHistory::RecordNow(const SimState& sim) {
         sample = &ring_[first_];
         first_ = (first_ + 1) % Capacity;
     }
+    sample->step = step;
     sample->x = sim.ViewX;
     sample->y = sim.ViewY;
     sample->z = sim.ViewZ;
@@ -53,9 +60,11 @@ const TrailHistory::Sample& TrailHistory::At(std::size_t k) const { return ring_
 
 Rgb TrailColour(int slot) { return Palette[((slot - 1) % PaletteSize + PaletteSize) % PaletteSize]; }
 
-void DrawTrails(const TrailHistory& trails, const SimState& sim, const ViewState& view, Canvas& canvas) {
+void DrawTrails(const TrailHistory& trails, const SimState& sim, const ViewState& view, Canvas& canvas,
+                std::int64_t upToStep) {
     const RotationMatrix r = MivonsRotation(view);
-    const std::size_t count = trails.Count();
+    std::size_t count = trails.Count();
+    while (count > 0 && trails.At(count - 1).step > upToStep) --count;
     const int slots = SlotsInUse(sim);
     for (int i = 1; i <= slots; ++i) {
         if (!sim.Gravon[i]) continue;
@@ -81,4 +90,36 @@ void DrawTrails(const TrailHistory& trails, const SimState& sim, const ViewState
         const auto [x, y] = ProjectModelPoint(view, r, sim.ViewX[i], sim.ViewY[i], sim.ViewZ[i]);
         canvas.LineTo(x, y, colour);
     }
+}
+
+namespace {
+
+// The first step whose sample trails along the timeline hold at `step`: the history's first, or a
+// multiple of the interval.
+StepNumber TrailsFrom(StepNumber interval, const Timeline& timeline, StepNumber step) {
+    // The ring's oldest sample: Capacity multiples of the interval back from the newest.
+    const StepNumber newest = step / interval * interval;
+    const StepNumber oldest = newest - static_cast<StepNumber>(TrailHistory::Capacity - 1) * interval;
+    const StepNumber reach = (step - TrailReplayReach + interval - 1) / interval * interval;
+    const StepNumber from = std::max(oldest, reach);
+    return from <= timeline.FirstStep() ? timeline.FirstStep() : from;
+}
+
+}  // namespace
+
+bool TrailsHold(const TrailHistory& trails, StepNumber heldUpTo, const Timeline& timeline, StepNumber step) {
+    return trails.Count() > 0 && step <= heldUpTo && trails.At(0).step <= TrailsFrom(trails.Interval(), timeline, step);
+}
+
+void RebuildTrails(TrailHistory& trails, const Timeline& timeline, StepNumber step, ThreadedAccelerations* team) {
+    trails.Clear();
+    const StepNumber from = TrailsFrom(trails.Interval(), timeline, step);
+    TimelineWalker walker(team);
+    if (!walker.StartAt(timeline, from)) return;
+    if (from == timeline.FirstStep()) {
+        trails.RecordNow(walker.State());
+    } else {
+        trails.Record(walker.State(), from);
+    }
+    while (walker.State().StepCount < step && walker.Next(timeline)) trails.Record(walker.State(), walker.State().StepCount);
 }

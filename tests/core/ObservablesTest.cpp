@@ -274,6 +274,95 @@ TEST(ObservableHistory, KeepsTheExtremesOfEveryCurveOfARandomRun) {
     }
 }
 
+// The row added last gives way to one of its step, and to no other.
+TEST(ObservableHistory, TheLastRowCanBeReplaced) {
+    ObservableHistory history(16);
+    for (std::int64_t step = 0; step < 40; ++step) history.Add(CalmRow(step));
+    EXPECT_FALSE(history.ReplaceLast(CalmRow(38)));
+    EXPECT_TRUE(history.ReplaceLast(Row(39, 77, 3, 20, 1)));
+    EXPECT_EQ(history.Rows().back().values.kineticEnergy, 77);
+    // The replaced row takes part in the extremes once the next one comes.
+    history.Add(CalmRow(40));
+    EXPECT_TRUE(HasStep(history.Rows(), 39));
+    ObservableHistory empty(16);
+    EXPECT_FALSE(empty.ReplaceLast(CalmRow(0)));
+}
+
+struct CutCase {
+    const char* name;
+    std::size_t limit;
+    std::int64_t rows, cut;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryCutAfter : public ::testing::TestWithParam<CutCase> {};
+
+// Cutting after a step and adding the rows from the step it answers up to the cut again leaves a
+// history of the rows up to the cut, in order, that keeps every curve's extremes among them; below
+// the limit, the very rows a history that stopped there holds.
+TEST_P(HistoryCutAfter, LeavesTheRowsUpToTheCut) {
+    const CutCase& c = GetParam();
+    std::mt19937_64 rng(21);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<ObservableRow> all;
+    for (std::int64_t step = 0; step < c.rows; ++step)
+        all.push_back(Row(step, unit(rng), unit(rng), static_cast<int>(unit(rng) * 48),
+                          unit(rng) < 0.1 ? std::nullopt : std::optional<Extended>(unit(rng))));
+    ObservableHistory history(c.limit), stopped(c.limit);
+    for (const ObservableRow& row : all) history.Add(row);
+    for (std::int64_t step = 0; step <= c.cut; ++step) stopped.Add(all[std::size_t(step)]);
+
+    const std::optional<std::int64_t> from = history.CutAfter(c.cut);
+    ASSERT_TRUE(from);
+    ASSERT_LE(*from, c.cut);
+    for (const ObservableRow& row : history.Rows()) ASSERT_LT(row.step, *from);
+    for (std::int64_t step = *from; step <= c.cut; ++step) history.Add(all[std::size_t(step)]);
+
+    const std::vector<ObservableRow> rows = history.Rows();
+    ASSERT_EQ(history.LastStep(), c.cut);
+    for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_LT(rows[i - 1].step, rows[i].step);
+    EXPECT_LE(rows.size(), c.limit + 1);
+    for (const Curve curve : AllCurves) {
+        std::optional<Extended> low, high, keptLow, keptHigh;
+        for (std::int64_t step = 0; step <= c.cut; ++step) {
+            const auto v = CurveValue(all[std::size_t(step)], curve);
+            if (v && (!low || *v < *low)) low = v;
+            if (v && (!high || *v > *high)) high = v;
+        }
+        for (const ObservableRow& row : rows) {
+            const auto v = CurveValue(row, curve);
+            if (v && (!keptLow || *v < *keptLow)) keptLow = v;
+            if (v && (!keptHigh || *v > *keptHigh)) keptHigh = v;
+        }
+        EXPECT_EQ(keptLow, low) << static_cast<int>(curve);
+        EXPECT_EQ(keptHigh, high) << static_cast<int>(curve);
+    }
+    if (c.rows <= static_cast<std::int64_t>(c.limit)) {
+        const std::vector<ObservableRow> expected = stopped.Rows();
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].step, expected[i].step);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, HistoryCutAfter,
+                         ::testing::Values(CutCase{"BelowTheLimit", 64, 50, 20},
+                                           CutCase{"AtTheFirstRow", 64, 50, 0},
+                                           CutCase{"InTheOpenBucket", 64, 3000, 2990},
+                                           CutCase{"InAnEarlyBucket", 64, 3000, 333},
+                                           CutCase{"AtABucketsEnd", 64, 4096, 2047},
+                                           CutCase{"AfterMerges", 16, 20000, 12345}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ObservableHistory, CuttingAfterTheLastRowOrBeforeTheFirstLeavesNothingToAdd) {
+    ObservableHistory history(16);
+    for (std::int64_t step = 10; step < 100; ++step) history.Add(CalmRow(step));
+    EXPECT_FALSE(history.CutAfter(99));
+    EXPECT_EQ(history.LastStep(), 99);
+    EXPECT_FALSE(history.CutAfter(5));
+    EXPECT_TRUE(history.Empty());
+}
+
 TEST(ObservableHistory, ClearStartsAfresh) {
     ObservableHistory history(16);
     for (std::int64_t step = 0; step < 100; ++step) history.Add(CalmRow(step));

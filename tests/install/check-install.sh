@@ -1,10 +1,11 @@
 #!/bin/bash
-# check-install.sh BUILD_DIR SOURCE_DIR PREFIX VERSION HELP_CHECK
+# check-install.sh BUILD_DIR SOURCE_DIR PREFIX VERSION HELP_CHECK PYTHON_DIR
 # Installs the build into a temporary DESTDIR and checks what arrives there: the file list, the
 # programs' --version and --help without a display, the help window finding the installed pages,
-# and manual pages that cover every command, option and exit code of the programs.
+# and manual pages that cover every command, option and exit code of the programs. PYTHON_DIR is
+# where the Python module goes under the prefix (empty when it is not built).
 set -euo pipefail
-build=$1 source=$2 prefix=$3 version=$4 helpCheck=$5
+build=$1 source=$2 prefix=$3 version=$4 helpCheck=$5 pythonDir=$6
 . "$(dirname "$0")/check-kit.sh"
 need_tools file gzip
 
@@ -12,15 +13,17 @@ need_tools file gzip
 # the build's install_manifest.txt, which lists what a real `make install` put in place, as it is.
 components=$(sed -n 's/^set(CPACK_COMPONENTS_ALL "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" | tr ';' ' ')
 [[ -n $components ]] || { echo "FAILED: no package components in $build/CPackConfig.cmake" >&2; exit 1; }
+packages=""
 for component in $components; do
   DESTDIR="$work/root" cmake --install "$build" --component "$component" >"$work/install.log" ||
     { cat "$work/install.log"; exit 1; }
+  packages+=" $(sed -n "s/^set(CPACK_DEBIAN_${component^^}_PACKAGE_NAME \"\(.*\)\")$/\1/p" "$build/CPackConfig.cmake")"
 done
 tree="$work/root$prefix"
 mkdir -p "$work/home" "$work/data"
 
 # The file list: exactly the expected files, nothing outside the prefix.
-expected_files "$source" >"$work/expected"
+expected_files "$source" "$pythonDir" $packages >"$work/expected"
 (cd "$work/root" && find . -type f -o -type l) | sed "s|^\.$prefix/||" | LC_ALL=C sort >"$work/installed"
 diff -u "$work/expected" "$work/installed" || fail "installed files differ from the expected list (- expected, + installed)"
 for program in kinetarium kinetarium-cli; do

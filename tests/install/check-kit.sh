@@ -26,15 +26,18 @@ finish() {
   fi
 }
 
-# expected_files SOURCE_DIR [PACKAGE] : prints, sorted, the files that an install puts under its
-# prefix, or those of one Debian package: the list in installed-files.txt and every file of the
-# help folder, which the package kinetarium holds.
+# expected_files SOURCE_DIR PYTHON_DIR PACKAGE... : prints, sorted, the files of the Debian
+# packages named, as an install puts them under its prefix with the Python module in PYTHON_DIR:
+# the list in installed-files.txt and every file of the help folder, which the package kinetarium
+# holds.
 expected_files() {
-  local source=$1 package=${2:-}
+  local source=$1 pythonDir=$2
+  shift 2
   {
     grep -v '^#' "$source/tests/install/installed-files.txt"
     (cd "$source/help" && find . -type f | sed 's|^\./|kinetarium share/kinetarium/help/|')
-  } | awk -v package="$package" 'package == "" || $1 == package { print $2 }' | LC_ALL=C sort
+  } | awk -v packages=" $* " -v pythonDir="$pythonDir" \
+      'index(packages, " " $1 " ") { sub(/^PYTHON_DIR\//, pythonDir "/", $2); print $2 }' | LC_ALL=C sort
 }
 
 # The manual pages as text, without hyphen escapes and font changes: $work/NAME.1 for each

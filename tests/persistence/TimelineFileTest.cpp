@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/RunLoop.h"
 #include "core/Timeline.h"
+#include "persistence/ConfigFiles.h"
 #include "persistence/TimelineFile.h"
 #include "tests/BitwiseCrc32.h"
 #include "tests/core/EngineTestSupport.h"
@@ -268,5 +272,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedTimelineFile, ::testing::ValuesIn(Damages
         if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
     return name;
 });
+
+// Open knows a timeline by its name or by its first bytes, and a configuration by neither; a pipe
+// is not waited on.
+TEST(TimelineFile, IsKnownByItsNameOrItsMagicNumber) {
+    std::string folder = "/tmp/kinetarium-timeline-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string timeline = RecordRun(10, 5, false).encoded;
+    const std::string configuration(3912, '\x89');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool timeline;
+    } cases[] = {
+        {"run.mivt", timeline, true},
+        {"renamed.miv", timeline, true},
+        {"upper.MIVT", configuration, true},
+        {"damaged.mivt", "not a timeline", true},
+        {"plain.miv", configuration, false},
+        {"short.miv", timeline.substr(0, 7), false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        ASSERT_TRUE(WriteFileSafely(path, c.bytes).Ok());
+        EXPECT_EQ(IsTimelineFile(path), c.timeline) << c.name;
+    }
+    EXPECT_FALSE(IsTimelineFile(folder + "/missing.miv"));
+    EXPECT_FALSE(IsTimelineFile(folder));
+    const std::string pipe = folder + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(IsTimelineFile(pipe));
+    for (const Case& c : cases) unlink((folder + "/" + c.name).c_str());
+    unlink(pipe.c_str());
+    rmdir(folder.c_str());
+}
 
 }  // namespace

@@ -138,6 +138,7 @@ QList<CaptionRow> CaptionTable() {
     for (const char* text : {"A", "B", "X", "Y", "Z", "u(x)", "u(y)", "u(z)"})
         rows.append({"main", "listing column", text});
     for (const char* text : {"1", "48"}) rows.append({"main", "listing row", text});
+    rows.append({"main", "StepLabel", "Step 1234567 of 1234567"});
 
     const char* const editorControls[] = {
         "LGlob", "Label16", "Label15", "Label17", "YesAnn", "PotentialVe", "PotentialVp", "PotentialVse",

@@ -680,6 +680,7 @@ private slots:
         QVERIFY(Sim.SpiralMode);
         QVERIFY(!form_->Go->isEnabled() && !form_->Null00->isEnabled());
         QCOMPARE(Sim.ConfigName, std::string("/earlier/work.miv"));  // the spiral leaves the table and name
+        QCOMPARE(Sim.StepCount, 7);                                  // and the step count
 
         const QString configPath = Path("named.miv");
         if (config == "good") WriteConfig(configPath, 4);
@@ -691,7 +692,11 @@ private slots:
 
         QVERIFY(!Sim.SpiralMode);
         QVERIFY(form_->Go->isEnabled() && form_->Null00->isEnabled());
-        QCOMPARE(Sim.StepCount, 7);
+        // The mivons shown begin a history of their own, from step 0.
+        QCOMPARE(Sim.StepCount, 0);
+        QCOMPARE(form_->LTime->text(), QString("0"));
+        QVERIFY(form_->History().Active());
+        QCOMPARE(form_->History().Last(), 0);
         if (start == "-") {
             QCOMPARE(prompts_->informations, QStringList{"Information|The start File not found."});
             QVERIFY(SameBits(Sim.A[1], 501));

@@ -109,14 +109,20 @@ private slots:
         dir_.reset();
     }
 
-    // The items of the View menu after its last separator are the program's own additions, and
-    // Generate Figure… comes first among them.
+    // The items of the View menu after the separator that follows Move to center are the
+    // program's own additions, and Generate Figure… comes first among them; the timeline's items
+    // form a section of their own at the end.
     void menuItemOpensTheViewMenusLastSectionAfterASeparator() {
         const QList<QAction*> items = form_->View1->actions();
         const qsizetype at = items.indexOf(form_->GenerateFigure1);
+        const qsizetype timeline = items.indexOf(form_->Timeline1);
         QVERIFY(at >= 1);
         QVERIFY(items[at - 1]->isSeparator());
-        for (qsizetype i = at + 1; i < items.size(); ++i) QVERIFY(!items[i]->isSeparator());
+        QVERIFY(items[at - 2] == form_->MoveToCenter);
+        QVERIFY(timeline > at + 1);
+        QVERIFY(items[timeline - 1]->isSeparator());
+        for (qsizetype i = at + 1; i < items.size(); ++i)
+            if (i != timeline - 1) QVERIFY(!items[i]->isSeparator());
         QCOMPARE(form_->GenerateFigure1->text(), QString::fromUtf8("Generate Figure…"));
         const QKeySequence keys = form_->GenerateFigure1->shortcut();
         QVERIFY(!keys.isEmpty());

@@ -41,6 +41,7 @@
 #include "ui/MainForm.h"
 #include "ui/NumberBoxes.h"
 #include "ui/Prompts.h"
+#include "ui/TimelineBar.h"
 #include "view/ViewState.h"
 
 namespace {
@@ -450,8 +451,20 @@ private slots:
     void windowFrame() {
         TMainForm& form = Open();
         QCOMPARE(form.windowTitle(), QStringLiteral(" << The Kinetarium >>"));
-        QCOMPARE(form.frameGeometry().size(), QSize(604, 431));
-        // The drawing area ends where Pan begins; Pan is 182 high at the bottom.
+        // The timeline bar is shown at the start, below Pan, in room of its own.
+        QVERIFY(form.Timeline1->isChecked());
+        QVERIFY(form.Bar()->isVisible());
+        QCOMPARE(form.frameGeometry().size(), QSize(604, 431 + TimelineBar::BarHeight));
+        QCOMPARE(form.Bar()->geometry(), QRect(0, form.Pan->y() + 182, form.centralWidget()->width(),
+                                               TimelineBar::BarHeight));
+        QCOMPARE(form.Bar()->y() + TimelineBar::BarHeight, form.centralWidget()->height());
+        const QRect panWithBar = form.Pan->geometry();
+        // Without the bar the window is the form's own size, and the drawing area ends where Pan
+        // begins; Pan is 182 high at the bottom, where it was.
+        form.Timeline1->trigger();
+        QTRY_COMPARE(form.frameGeometry().size(), QSize(604, 431));
+        QVERIFY(form.Bar()->isHidden());
+        QCOMPARE(form.Pan->geometry(), panWithBar);
         QCOMPARE(form.Pan->height(), 182);
         QCOMPARE(form.Pan->y() + 182, form.centralWidget()->height());
         QCOMPARE(form.Panel1->width(), 243);
@@ -532,6 +545,14 @@ private slots:
         QTest::newRow("PolHelp") << "PolHelp" << QKeySequence(Qt::SHIFT | Qt::Key_F1);
         QTest::newRow("About1") << "About1" << QKeySequence();
         QTest::newRow("Images") << "Images" << QKeySequence();
+        QTest::newRow("SaveTimelineAs1") << "SaveTimelineAs1" << QKeySequence();
+        QTest::newRow("Timeline1") << "Timeline1" << QKeySequence();
+        QTest::newRow("TimelineStart1") << "TimelineStart1" << QKeySequence(Qt::Key_Home);
+        QTest::newRow("PreviousAnnihilation1") << "PreviousAnnihilation1" << QKeySequence(Qt::Key_PageUp);
+        QTest::newRow("StepBack1") << "StepBack1" << QKeySequence(Qt::Key_Comma);
+        QTest::newRow("StepForward1") << "StepForward1" << QKeySequence(Qt::Key_Period);
+        QTest::newRow("NextAnnihilation1") << "NextAnnihilation1" << QKeySequence(Qt::Key_PageDown);
+        QTest::newRow("TimelineEnd1") << "TimelineEnd1" << QKeySequence(Qt::Key_End);
     }
 
     void menuShortcuts() {

@@ -41,6 +41,7 @@
 #include "core/Observables.h"
 #include "core/RunLoop.h"
 #include "persistence/ConfigFiles.h"
+#include "persistence/MivonFileRecord.h"
 #include "persistence/Trajectory.h"
 #include "tests/ExactBits.h"
 #include "ui/EditDlg.h"
@@ -63,18 +64,22 @@ struct Mivon {
     int slot;
     Extended x, y, z;
     Extended v = 0, u = 0, w = 0;
+    Extended a = 5, b = 1.5L;
+    FlagByte flag = 1;
 };
 
-// A configuration file of mivons with A = 5 and B = 1.5.
-bool WriteConfig(const QString& path, const std::vector<Mivon>& mivons, Extended dt) {
+// A configuration file of these mivons, annihilation off unless asked for.
+bool WriteConfig(const QString& path, const std::vector<Mivon>& mivons, Extended dt, Extended annDistance = 0.01L,
+                 FlagByte annOn = 0) {
     SimState state{};
     state.SlotCount = MaxSlots;
     state.Dt = dt;
-    state.AnnDistance = 0.01L;
+    state.AnnDistance = annDistance;
+    state.AnnOn = annOn;
     for (const Mivon& m : mivons) {
-        state.Gravon[m.slot] = 1;
-        state.A[m.slot] = 5;
-        state.B[m.slot] = 1.5L;
+        state.Gravon[m.slot] = m.flag;
+        state.A[m.slot] = m.a;
+        state.B[m.slot] = m.b;
         state.X[m.slot] = m.x;
         state.Y[m.slot] = m.y;
         state.Z[m.slot] = m.z;
@@ -947,6 +952,71 @@ private slots:
             form.RecordTrajectory1->trigger();
             QCOMPARE(FrameSteps(FileBytes(Path("rec.xyz"))), (std::vector<long long>{0, 10}));
         }
+    }
+
+    // A file opened with File > Open, run under each law with annihilation on and saved with Save
+    // As, holds the bits of the library's run on one thread, which the batch tool and the Python
+    // module write too: the window's threads, drawing and event pump change none of them.
+    void aRunAfterOpenSavesTheLibrarysBits_data() {
+        QTest::addColumn<int>("law");
+        QTest::newRow("e") << int(LawKind::EGravons);
+        QTest::newRow("p") << int(LawKind::PGravons);
+        QTest::newRow("se") << int(LawKind::SEGravons);
+        QTest::newRow("sp") << int(LawKind::SPGravons);
+        QTest::newRow("zero") << int(LawKind::AcceleratZero);
+    }
+
+    void aRunAfterOpenSavesTheLibrarysBits() {
+        QFETCH(int, law);
+        const LawKind kind = static_cast<LawKind>(law);
+        // Eight mivons with every significand bit in use, a raw flag byte, and a close pair of
+        // opposite parity with equal parameters (slots 6 and 7) that annihilates at the first step.
+        const Extended third = 1.0L / 3;
+        const std::vector<Mivon> mivons = {
+            {1, 0.3L, 0, third / 7, 0, 0.2L, 0},
+            {2, -0.3L, 0.1L, 0, 0, -0.1L, 0.05L, 4, 1.25L},
+            {3, 0, 0.4L, 0.1L, third / 10, 0, 0, 6 * third, 2},
+            {4, 0, -0.35L, -0.1L, 0, 0, -third / 5, 5, 1.5L, 7},
+            {6, 0.9L, 0.9L, 0.9L, 0, 0, 0, 3, 1},
+            {7, 0.9L + 1.0L / 512, 0.9L, 0.9L, 0, 0, 0, 3, 1},
+            {10, 0.6L, -0.6L, 0.2L, 0, 0, 0, 7 * third, 2 * third},
+            {13, -0.7L, 0.3L, -0.4L, 0.05L, 0, -0.1L, 1, 0.75L},
+        };
+        const QString opened = Path("opened.miv");
+        QVERIFY(WriteConfig(opened, mivons, 1.0L / 4096, 1.0L / 64, 1));
+
+        // The window starts on another configuration; the file comes in through File > Open.
+        OpenOn(Movers);
+        form_->ShowList->setChecked(true);
+        prompts_->openAnswers = {opened};
+        form_->Open1->trigger();
+        QCOMPARE(form_->FName->text(), opened);
+        QVERIFY(SameBits(Sim.Dt, 1.0L / 4096));
+        const std::map<LawKind, QRadioButton*> lawButtons = {
+            {LawKind::EGravons, form_->EGravons},   {LawKind::PGravons, form_->PGravons},
+            {LawKind::SEGravons, form_->SEGravons}, {LawKind::SPGravons, form_->SPGravons},
+            {LawKind::AcceleratZero, form_->AcceleratZero}};
+        lawButtons.at(kind)->setChecked(true);
+        QCOMPARE(form_->SelectedLaw(), kind);
+        RunSteps(150);
+        const StepNumber steps = Sim.StepCount;
+        QVERIFY(steps >= 150);
+        const QString saved = Path("saved.miv");
+        prompts_->saveAnswers = {saved};
+        form_->Saveas1->trigger();
+        QVERIFY(prompts_->errors.isEmpty());
+
+        SimState reference{};
+        reference.SlotCount = MaxSlots;
+        QVERIFY(ReadConfigFile(reference, opened.toStdString()).Ok());
+        LoadFromRecord(reference);
+        for (StepNumber step = 1; step <= steps; ++step) QVERIFY(!AdvanceOneStep(reference, kind, step));
+        QVERIFY(!reference.Gravon[6] && !reference.Gravon[7]);
+        QCOMPARE(reference.Gravon[4], FlagByte(7));
+        SnapshotToRecord(reference);
+        const RecordBytes expected = EncodeRecord(reference.FileRec);
+        QCOMPARE(FileBytes(saved),
+                 QByteArray(reinterpret_cast<const char*>(expected.data()), qsizetype(expected.size())));
     }
 
     void observingChangesNoBitOfTheRun() {

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "RecordingCanvas.h"
+#include "core/RunLoop.h"
+#include "core/Timeline.h"
 #include "view/Camera.h"
 #include "view/Trails.h"
 
@@ -137,6 +141,75 @@ TEST(TrailColour, NeighboursDiffer) {
         EXPECT_NE(TrailColour(slot), Lime) << slot;
         EXPECT_NE(TrailColour(slot), Black) << slot;
     }
+}
+
+// Going back along a run: the samples of later steps are left out of the drawing, and cut when the
+// run goes on from there.
+TEST(DrawTrails, EndAtTheStepShown) {
+    MovedMivon m;  // samples of steps 1, 2 and 3
+    RecordingCanvas upTo2;
+    DrawTrails(m.trails, m.sim, StartupView(), upTo2, 2);
+    EXPECT_EQ(upTo2.Only(Kind::Line).size(), 2u);  // sample 1 to 2, sample 2 to the mivon now
+    m.trails.CutAfter(1);
+    ASSERT_EQ(m.trails.Count(), 1u);
+    EXPECT_EQ(m.trails.At(0).step, 1);
+    m.trails.CutAfter(0);
+    EXPECT_EQ(m.trails.Count(), 0u);
+}
+
+// Trails made afresh from a timeline hold what trails recorded during the run hold at the same
+// step, a change by hand included, and TrailsHold tells when trails recorded so far still do.
+TEST(RebuildTrails, HoldWhatTheRunLeftAtTheStep) {
+    SimState sim = EmptySim();
+    sim.Dt = 0.01L;
+    for (int k = 1; k <= 6; ++k) {
+        Place(sim, k, 0.3L * k, -0.2L * k);
+        sim.A[k] = 1;
+        sim.B[k] = 0.5L;
+        sim.V[k] = sim.VNew[k] = 0.1L * (k % 3);
+        sim.XNew[k] = sim.X[k];
+        sim.ZNew[k] = sim.Z[k];
+    }
+    Timeline timeline(TimelineLimits{std::size_t{1} << 26, 16});
+    timeline.Start(sim, LawKind::EGravons);
+    TrailHistory run;
+    run.SetInterval(3);
+    run.RecordNow(sim);
+    const std::vector<StepNumber> checked = {0, 1, 299, 300, 301, 598, 599, 700};
+    std::map<StepNumber, TrailHistory> at;
+    at[0] = run;
+    for (StepNumber n = 1; n <= 700; ++n) {
+        ASSERT_FALSE(AdvanceOneStep(sim, LawKind::EGravons, n));
+        sim.StepCount = n;
+        timeline.RecordStep(sim);
+        if (n == 300) {
+            sim.V[2] = sim.VNew[2] = -1;
+            timeline.RecordChange(sim, LawKind::EGravons);
+        }
+        run.Record(sim, n);
+        if (std::find(checked.begin(), checked.end(), n) != checked.end()) at[n] = run;
+    }
+    for (const StepNumber step : checked) {
+        TrailHistory made;
+        made.SetInterval(3);
+        RebuildTrails(made, timeline, step, nullptr);
+        const TrailHistory& expected = at[step];
+        ASSERT_EQ(made.Count(), expected.Count()) << step;
+        for (std::size_t k = 0; k < made.Count(); ++k) {
+            ASSERT_EQ(made.At(k).step, expected.At(k).step) << step;
+            EXPECT_EQ(made.At(k).x, expected.At(k).x) << step;
+            EXPECT_EQ(made.At(k).z, expected.At(k).z) << step;
+            EXPECT_EQ(made.At(k).live, expected.At(k).live) << step;
+        }
+    }
+    // The trails at step 700 hold samples 102 to 699: those for 699 too, not those for 698,
+    // which begin at 99, nor those for 90.
+    EXPECT_TRUE(TrailsHold(run, 700, timeline, 700));
+    EXPECT_TRUE(TrailsHold(run, 700, timeline, 699));
+    EXPECT_FALSE(TrailsHold(run, 700, timeline, 698));
+    EXPECT_FALSE(TrailsHold(run, 700, timeline, 90));
+    EXPECT_FALSE(TrailsHold(run, 650, timeline, 660));
+    EXPECT_FALSE(TrailsHold(TrailHistory{}, 700, timeline, 700));
 }
 
 TEST(TrailHistory, ClearForgetsTheSamples) {
