@@ -58,6 +58,7 @@ AngleValues InspectAngle(const SimState& sim, int first, int vertex, int last);
 struct InspectorLine {
     std::string name;
     std::string text;
+    friend bool operator==(const InspectorLine&, const InspectorLine&) = default;
 };
 std::vector<InspectorLine> InspectSelection(const SimState& sim, LawKind law, std::span<const int> slots);
 
