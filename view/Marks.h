@@ -12,7 +12,8 @@
 
 // A colour of their own: apart from the mivons' lime and from every trail colour.
 inline constexpr Rgb MarkColour{80, 160, 255};
-inline constexpr int RingRadius = 4;
+// Every pixel of the ring is within picking reach (DefaultPickRadius) of the mivon it rings.
+inline constexpr int RingRadius = 3;
 
 // The pixels of the ring around (x, y): those whose distance from it rounds to RingRadius.
 void DrawRing(Canvas& canvas, int x, int y, Rgb colour = MarkColour);
