@@ -133,6 +133,7 @@ std::vector<InspectorLine> TMainForm::InspectorLines() const {
 void TMainForm::PresentInspector() {
     if (Arrange1->isChecked() && !selection_.empty()) arrowTime_ = ArrowTime(View, Sim, selection_, arrowTime_);
     const std::vector<InspectorLine> lines = InspectorLines();
+    InspectCopy->setEnabled(!lines.empty());
     if (lines.empty() && InspectTable->rowCount() == 0) return;
     InspectTable->setRowCount(int(lines.size()));
     for (int row = 0; row < int(lines.size()); ++row) {

@@ -213,7 +213,9 @@ private slots:
     // second, and Copy puts the page on the clipboard.
     void CtrlClickMeasures() {
         TMainForm& form = Open();
+        QVERIFY(!form.InspectCopy->isEnabled());
         Click(PixelOf(1));
+        QVERIFY(form.InspectCopy->isEnabled());
         QCOMPARE(PageLines(), InspectSelection(Sim, form.SelectedLaw(), std::vector<int>{1}));
         Click(PixelOf(2), Qt::ControlModifier);
         QCOMPARE(form.Selection(), (std::vector<int>{1, 2}));
