@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "MivonConfigs.h"
 #include "ScriptedDialogPrompts.h"
 #include "TestFiles.h"
 #include "core/Global.h"
@@ -39,40 +40,14 @@
 
 namespace {
 
-struct Mivon {
-    int slot;
-    Extended x, y, z;
-    Extended v = 0, u = 0, w = 0;
-};
-
 // Four mivons apart from one another in the picture; 1 and 2 could annihilate (equal A and B,
 // opposite parity), 3 has parameters of its own.
 const std::vector<Mivon> Four = {
     {1, 0.5L, 0.1L, 0.2L, 0.25L, 0, 0},
     {2, -0.5L, -0.2L, 0.25L},
-    {3, 0.1L, 0.3L, -0.5L, 0, 0.5L, -0.25L},
+    {3, 0.1L, 0.3L, -0.5L, 0, 0.5L, -0.25L, 2},
     {5, -0.3L, 0, -0.3L},
 };
-
-bool WriteConfig(const QString& path, const std::vector<Mivon>& mivons) {
-    SimState state{};
-    state.SlotCount = MaxSlots;
-    state.Dt = 0.001L;
-    state.AnnDistance = 0.01L;
-    state.AnnOn = 1;
-    for (const Mivon& m : mivons) {
-        state.Gravon[m.slot] = 1;
-        state.A[m.slot] = m.slot == 3 ? 2 : 5;
-        state.B[m.slot] = 1.5L;
-        state.X[m.slot] = m.x;
-        state.Y[m.slot] = m.y;
-        state.Z[m.slot] = m.z;
-        state.V[m.slot] = m.v;
-        state.U[m.slot] = m.u;
-        state.W[m.slot] = m.w;
-    }
-    return WriteConfigFile(state, path.toStdString()).Ok();
-}
 
 QPoint PixelOf(int slot) {
     const auto pixel = MivonPixel(View, Sim, slot);
@@ -96,7 +71,7 @@ class TestInspect : public QObject {
 
     TMainForm& Open() {
         const QString config = dir_->filePath("four.miv");
-        if (!WriteConfig(config, Four)) qFatal("cannot write the configuration");
+        if (!WriteConfig(config, Four, 0.001L, 0.01L, 1)) qFatal("cannot write the configuration");
         WriteBytes(dir_->filePath("Start.048"), config.toUtf8());
         Sim = SimState{};
         View = ViewState{};
@@ -111,6 +86,17 @@ class TestInspect : public QObject {
         form_->show();
         QApplication::processEvents();
         return *form_;
+    }
+
+    // Presses Go, and Stop from the run's pump once the step count reaches `step`.
+    void RunTo(std::int64_t step) {
+        QTimer stop;
+        connect(&stop, &QTimer::timeout, form_.get(), [&] {
+            if (Sim.StepCount >= step && !Sim.Stopped) form_->Go->click();
+        });
+        stop.start(0);
+        form_->Go->click();
+        QVERIFY(Sim.Stopped);
     }
 
     // A turned view, so that the camera and its inverse are not the identity.
@@ -183,13 +169,7 @@ private slots:
         QCOMPARE(shown.pixelColor(at + QPoint(RingRadius, 0)), QColor(MarkColour.red, MarkColour.green, MarkColour.blue));
         QCOMPARE(form.Image(), plain);
         // The ring follows the mivon along a run.
-        const auto stop = new QTimer(&form);
-        connect(stop, &QTimer::timeout, &form, [&] {
-            if (Sim.StepCount >= 400 && !Sim.Stopped) form.Go->click();
-        });
-        stop->start(0);
-        form.Go->click();
-        delete stop;
+        RunTo(400);
         QVERIFY2(PixelOf(3) != at, qPrintable(QStringLiteral("step %1 x %2 y %3").arg(Sim.StepCount).arg(PixelOf(3).x()).arg(PixelOf(3).y())));
         QCOMPARE(form.ShownImage().pixelColor(PixelOf(3) + QPoint(0, RingRadius)),
                  QColor(MarkColour.red, MarkColour.green, MarkColour.blue));
@@ -278,13 +258,7 @@ private slots:
 
         SimState expected = Sim;
         QVERIFY(!AdvanceOneStep(expected, form.SelectedLaw(), 1));
-        const auto stop = new QTimer(&form);
-        connect(stop, &QTimer::timeout, &form, [&] {
-            if (Sim.StepCount >= 1 && !Sim.Stopped) form.Go->click();
-        });
-        stop->start(0);
-        form.Go->click();
-        delete stop;
+        RunTo(1);
         // The run turned Arrange off.
         QVERIFY(!form.Arrange1->isChecked());
         QCOMPARE(Sim.StepCount, 1);
