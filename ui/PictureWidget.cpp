@@ -51,7 +51,8 @@ void PictureWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         leftPress_ = at;
         leftDown_ = true;
-        if (form_->ArrangeDragStart(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier)) return;
+        arranging_ = form_->ArrangeDragStart(at.x(), at.y(), event->modifiers() & Qt::ShiftModifier);
+        if (arranging_) return;
     }
     MouseDown(View, *button, at.x(), at.y());
 }
@@ -67,7 +68,8 @@ void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (!form_ || !button) return;
     const QPoint at = event->position().toPoint();
     const bool left = event->button() == Qt::LeftButton;
-    if (left && form_->ArrangeDragging()) {
+    if (left && arranging_) {
+        arranging_ = false;
         form_->ArrangeDragEnd(at.x(), at.y());
     } else {
         Scene scene = form_->MakeScene();

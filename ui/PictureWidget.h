@@ -33,4 +33,7 @@ private:
     QPoint leftPress_;
     bool leftDown_ = false;
     bool doubleClicked_ = false;
+    // The left press took hold of a mivon or an arrow: its release ends that drag (or nothing,
+    // when Esc let go of it), never a turn of the view.
+    bool arranging_ = false;
 };

@@ -47,6 +47,7 @@ const std::vector<Mivon> Four = {
     {2, -0.5L, -0.2L, 0.25L},
     {3, 0.1L, 0.3L, -0.5L, 0, 0.5L, -0.25L, 2},
     {5, -0.3L, 0, -0.3L},
+    {40, 0.9L, 0, -0.9L},
 };
 
 QPoint PixelOf(int slot) {
@@ -173,6 +174,13 @@ private slots:
         QVERIFY2(PixelOf(3) != at, qPrintable(QStringLiteral("step %1 x %2 y %3").arg(Sim.StepCount).arg(PixelOf(3).x()).arg(PixelOf(3).y())));
         QCOMPARE(form.ShownImage().pixelColor(PixelOf(3) + QPoint(0, RingRadius)),
                  QColor(MarkColour.red, MarkColour.green, MarkColour.blue));
+        // The page shows the values of the step the run stopped at.
+        QCOMPARE(PageLines(), InspectSelection(Sim, form.SelectedLaw(), std::vector<int>{3}));
+        // A row far down the listing is scrolled into view.
+        Click(PixelOf(40));
+        QCOMPARE(ListingRows(), std::vector<int>{40});
+        QVERIFY(form.MivonsTable->viewport()->rect().contains(
+            form.MivonsTable->visualRect(form.MivonsTable->model()->index(39, 0))));
 
         Click(QPoint(3, 3));
         QVERIFY(form.Selection().empty());
@@ -269,6 +277,40 @@ private slots:
         form.ShowStep(0);
         QCOMPARE(PixelOf(1), from + QPoint(30, -20));
         QVERIFY(fabsl(Sim.X[1] - arrangedX) < 1e-12L);
+    }
+
+    // At an earlier step a drag asks to continue from there: on Yes the steps after it go and the
+    // drag is the change of that step; on No the mivon stays where it was. Esc during a drag puts
+    // the mivon back and turns nothing.
+    void ArrangeAtAnEarlierStepAsksFirst() {
+        TMainForm& form = Open();
+        RunTo(10);
+        form.ShowStep(5);
+        form.Arrange1->trigger();
+        const QPoint from = PixelOf(2);
+        const SimState before = Sim;
+        prompts_->confirmAnswers = {false};
+        Drag(from, from + QPoint(0, 12));
+        QCOMPARE(prompts_->confirmations.size(), 1);
+        QCOMPARE(prompts_->confirmations.first(), QStringLiteral("Confirm|") + TMainForm::ContinueQuestion(5));
+        QCOMPARE(Sim.X[2], before.X[2]);
+        QCOMPARE(Sim.Z[2], before.Z[2]);
+        QCOMPARE(form.History().Last(), StepNumber(10));
+
+        const Extended phi = View.Phi;
+        QTest::mousePress(form_->Picture, Qt::LeftButton, {}, from);
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QTest::mouseRelease(form_->Picture, Qt::LeftButton, {}, from + QPoint(25, 0));
+        QCOMPARE(Sim.X[2], before.X[2]);
+        QCOMPARE(View.Phi, phi);
+        QCOMPARE(prompts_->confirmations.size(), 1);
+
+        prompts_->confirmAnswers = {true};
+        Drag(from, from + QPoint(0, 12));
+        QCOMPARE(PixelOf(2), from + QPoint(0, 12));
+        QCOMPARE(form.History().Last(), StepNumber(5));
+        QCOMPARE(form.History().Shown(), StepNumber(5));
+        QCOMPARE(Sim.StepCount, 5);
     }
 
     // A Shift drag takes hold of a mivon's velocity at its tip; a drag of the tip sets the
