@@ -672,6 +672,8 @@ void TMainForm::SetRunningLook(bool running) {
     ShapeLime->SetColor(running ? GreenColor : LimeColor);
     // The submenu's items follow it: their shortcuts do not look at the submenu.
     for (QAction* item : {Images, Mivons1, Spiral1}) item->setEnabled(!running);
+    // Arranging by hand waits for the run to stop.
+    Arrange1->setEnabled(!running);
     Null00->setEnabled(!running);
 }
 

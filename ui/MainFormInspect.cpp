@@ -131,7 +131,9 @@ std::vector<InspectorLine> TMainForm::InspectorLines() const {
 }
 
 void TMainForm::PresentInspector() {
-    if (Arrange1->isChecked() && !selection_.empty()) arrowTime_ = ArrowTime(View, Sim, selection_, arrowTime_);
+    // The arrow time holds still while an arrow is dragged, so that its tip stays under the mouse.
+    if (Arrange1->isChecked() && !selection_.empty() && !drag_)
+        arrowTime_ = ArrowTime(View, Sim, selection_, arrowTime_);
     const std::vector<InspectorLine> lines = InspectorLines();
     InspectCopy->setEnabled(!lines.empty());
     if (lines.empty() && InspectTable->rowCount() == 0) return;
@@ -159,9 +161,13 @@ void TMainForm::InspectCopyClick() {
 // ---------------------------------------------------------------------------------------------
 // Arranging by hand
 
+// Turned on, the arrows get a new time; turned off, a drag in progress is let go.
 void TMainForm::Arrange1Click() {
-    if (!Arrange1->isChecked()) CancelArrangeDrag();
-    if (Arrange1->isChecked()) arrowTime_.reset();
+    if (Arrange1->isChecked()) {
+        arrowTime_.reset();
+    } else {
+        CancelArrangeDrag();
+    }
     PresentImage();
 }
 

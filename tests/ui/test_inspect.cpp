@@ -266,7 +266,14 @@ private slots:
 
         SimState expected = Sim;
         QVERIFY(!AdvanceOneStep(expected, form.SelectedLaw(), 1));
+        QTimer watch;
+        bool enabledDuringRun = true;
+        connect(&watch, &QTimer::timeout, &form, [&] { enabledDuringRun = enabledDuringRun && form.Arrange1->isEnabled(); });
+        watch.start(0);
         RunTo(1);
+        watch.stop();
+        QVERIFY(!enabledDuringRun);
+        QVERIFY(form.Arrange1->isEnabled());
         // The run turned Arrange off.
         QVERIFY(!form.Arrange1->isChecked());
         QCOMPARE(Sim.StepCount, 1);
