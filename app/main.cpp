@@ -40,6 +40,8 @@ std::string HelpText() {
                "is until a file command (Open, or a save under a new name) records another one.\n"
                "A FILE.miv that is missing, a folder or too short is said in an error box, and the\n"
                "program starts with the easy square.\n"
+               "A timeline file (NAME.mivt) in place of FILE.miv opens as File > Open opens it,\n"
+               "at its last step with the whole run to go back along.\n"
                "\n"
                "Options:\n"
                "  -h, --help     print this help and exit\n"
@@ -52,6 +54,8 @@ std::string HelpText() {
                "                      the start file: the path of the configuration to reopen\n"
                "  NAME.miv            a configuration: one record of 3912 bytes (see kinetarium-cli(1))\n"
                "  NAME.txt            the commentary of the configuration NAME.miv, beside it\n"
+               "  NAME.mivt           a timeline: a run kept so that any step of it is restored\n"
+               "                      exactly (File > Save Timeline As, kinetarium-cli run --archive)\n"
                "  ") +
            KinetariumHelpFolder +
            "\n"

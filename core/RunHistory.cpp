@@ -146,11 +146,46 @@ std::optional<StepNumber> RunHistory::ShowCheckpoint(StepNumber step, SimState& 
     return shown_;
 }
 
-std::optional<BranchId> RunHistory::DiscardAfterShown() {
-    if (!active_ || shown_ >= Last()) return std::nullopt;
-    const std::optional<BranchId> branch = timeline_.DiscardAfter(shown_);
-    CutObservablesAfter(shown_);
+std::optional<BranchId> RunHistory::DiscardAfterShown() { return DiscardAfter(shown_); }
+
+std::optional<BranchId> RunHistory::DiscardAfter(StepNumber step) {
+    if (!active_ || step < First() || step >= Last()) return std::nullopt;
+    const std::optional<BranchId> branch = timeline_.DiscardAfter(step);
+    if (shown_ > step) {
+        shown_ = step;
+        known_.reset();
+    }
+    CutObservablesAfter(step);
     return branch;
+}
+
+std::optional<RunHistory::Swapped> RunHistory::SwapBranch(BranchId id) {
+    const std::optional<StepNumber> point = timeline_.BranchPoint(id);
+    if (!active_ || !point) return std::nullopt;
+    Swapped swapped{timeline_.SwapBranch(id)};
+    if (timeline_.HasBranch(id)) return std::nullopt;
+    if (shown_ > *point) {
+        shown_ = *point;
+        known_.reset();
+    }
+    CutObservablesAfter(*point);
+    return swapped;
+}
+
+RunHistory::Restored RunHistory::Restore(const Checkpoint& state, SimState& sim) {
+    if (active_ && state.step >= First() && state.step <= Last()) {
+        const std::optional<LawKind> law = Show(state.step, sim);
+        if (law && SameState(TakeCheckpoint(sim, *law, state.kind), state)) return Restored::Moved;
+        if (state.step == Last()) {
+            RestoreCheckpoint(state, sim);
+            shown_ = state.step;
+            Changed(sim, state.law);
+            return Restored::Changed;
+        }
+    }
+    RestoreCheckpoint(state, sim);
+    Start(sim, state.law);
+    return Restored::Restarted;
 }
 
 // ---------------------------------------------------------------------------------------------

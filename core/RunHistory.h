@@ -83,6 +83,23 @@ public:
     // Continuing from the step shown: the steps after it are discarded (and kept as a branch of
     // the timeline), and so are their observables. None when it is the last step.
     std::optional<BranchId> DiscardAfterShown();
+    // The steps after `step` are discarded and kept as a branch; a step shown after it becomes
+    // `step`, whose state the caller puts into the state shown. None when `step` is not before
+    // the last step.
+    std::optional<BranchId> DiscardAfter(StepNumber step);
+    // Brings a kept branch back in place of the steps after its branch point, which are kept in
+    // turn (their id, unless memory could not keep them); the observables after the point are
+    // measured again. None, and nothing changed, when the branch is gone or cannot be brought back.
+    struct Swapped {
+        std::optional<BranchId> kept;
+    };
+    std::optional<Swapped> SwapBranch(BranchId id);
+
+    // Puts this state into sim as the step shown: the history's own step where the history holds
+    // exactly this state there (a move along it); at the last step otherwise, as a change made
+    // there; anywhere else, as the start of a history of its own.
+    enum class Restored { Moved, Changed, Restarted };
+    Restored Restore(const Checkpoint& state, SimState& sim);
 
     // --- Observables.
 

@@ -238,6 +238,7 @@ bool TEditDlg::ReadGlobals() {
 }
 
 bool TEditDlg::OKBtnClick() {
+    wrote_ = false;
     if (!RecordTypedSlotFirst()) return false;
     const QString path = prompts_.SaveFileName(this);
     if (path.isEmpty()) return true;
@@ -245,6 +246,7 @@ bool TEditDlg::OKBtnClick() {
     if (!OutputAllowed(outputGuard_, prompts_, this, path, OutputKind::Configuration)) return true;
     // A configuration that cannot be written leaves the name and Save's target as they were.
     if (!Reported(prompts_, this, WriteConfigFile(Sim, PathBytes(path)))) return true;
+    wrote_ = true;
     Sim.ConfigName = PathBytes(path);
     Sim.ConfigNameHasFile = true;
     Sim.ConfigFileLonger = false;

@@ -38,6 +38,8 @@ public:
     // whether or not a file was written.
     bool OKBtnClick();
     void SaveasClick();
+    // Whether the last OK wrote the configuration to the file it now names.
+    bool Wrote() const { return wrote_; }
 
     // The text of grid cell (column, row), row 0 and column 0 being the fixed headers.
     QString CellText(int column, int row) const;
@@ -66,6 +68,7 @@ private:
     QString startFilePath_;
     bool editVelocities_ = false;
     int openingSlot_ = 1;
+    bool wrote_ = false;
     QLabel* cornerCell_ = nullptr;
     QLineEdit* numericBoxes_[10] = {};
 };

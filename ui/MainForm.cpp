@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QTimer>
+#include <QUndoStack>
 
 #include "core/Global.h"
 #include "core/NumberText.h"
@@ -25,6 +26,7 @@
 #include "persistence/ConfigFiles.h"
 #include "persistence/MivonFileRecord.h"
 #include "persistence/OutputTargets.h"
+#include "persistence/TimelineFile.h"
 #include "ui/EditDlg.h"
 #include "ui/FormFonts.h"
 #include "ui/KinetariumIcon.h"
@@ -51,6 +53,11 @@ const QColor LimeColor(0, 255, 0);
 const QColor GreenColor(0, 128, 0);
 const QColor MaroonColor(128, 0, 0);
 const QColor RedColor(255, 0, 0);
+
+bool IsUndoKey(const QKeyEvent* key) {
+    return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+           QKeySequence(key->keyCombination()) == QKeySequence(Qt::CTRL | Qt::Key_Y);
+}
 
 bool IsCtrlArrow(const QKeyEvent* key) {
     const int k = key->key();
@@ -164,6 +171,8 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfi
     MivonsTable->setModel(listing_);
     connect(listing_, &QAbstractItemModel::headerDataChanged, MivonsTable, &ListingGrid::RefreshCorner);
 
+    SetUpUndo();
+
     // A form holds widgets and actions only.
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -182,10 +191,12 @@ TMainForm::TMainForm(Prompts& prompts, QString startFilePath, QString namedConfi
     LayOutPanel();
 
     FormCreate();
+    PresentUndo();
 }
 
 // A recording that no close ended is kept as it stands.
 TMainForm::~TMainForm() {
+    TearDownUndo();
     if (recording_.IsOpen() && recording_.Complete().Ok()) recording_.Commit();
 }
 
@@ -223,6 +234,9 @@ void TMainForm::ConnectHandlers() {
         {StepForward1, &TMainForm::StepForward1Click},
         {NextAnnihilation1, &TMainForm::NextAnnihilation1Click},
         {TimelineEnd1, &TMainForm::TimelineEnd1Click},
+        {Undo1, &TMainForm::Undo1Click},
+        {Redo1, &TMainForm::Redo1Click},
+        {UndoHistory1, &TMainForm::UndoHistory1Click},
         {Help1, &TMainForm::Help1Click},
         {RusHelp, &TMainForm::RusHelpClick},
         {PolHelp, &TMainForm::PolHelpClick},
@@ -271,6 +285,8 @@ void TMainForm::ConnectHandlers() {
     connect(timelineBar_, &TimelineBar::Dragged, this, &TMainForm::DragToStep);
     connect(timelineBar_, &TimelineBar::Chosen, this, &TMainForm::ShowStep);
     connect(measureTimer_, &QTimer::timeout, this, &TMainForm::MeasureObservablesLater);
+    connect(undoStack_, &QUndoStack::indexChanged, this, &TMainForm::PresentUndo);
+    connect(undoStack_, &QUndoStack::cleanChanged, this, &TMainForm::PresentUndo);
 
     // Double-clicks anywhere on the listing, the time label's double-click, and the boxes' key
     // filters and focus losses.
@@ -395,9 +411,18 @@ void TMainForm::FormCreate() {
     bool recordLoaded = false;
     std::int64_t fileBytes = 0;
     const bool named = !namedConfiguration_.empty();
+    // A timeline named on the command line is opened as Open opens it, once start-up is complete;
+    // the easy square stays if it cannot be read.
+    const bool namedTimeline = named && IsTimelineFile(namedConfiguration_);
     std::string firstLine = namedConfiguration_;
     const FileStatus start = named ? FileStatus{} : ReadStartFile(startFilePath_, firstLine);
-    if (!start.Ok()) {
+    if (namedTimeline) {
+        Sim.SpiralMode = false;
+        Go->setEnabled(true);
+        BuildFigure(Sim, View.FigureKind);
+        Sim.StartName = Sim.ConfigName = namedConfiguration_;
+        FName->setText(QStringLiteral("The easy square"));
+    } else if (!start.Ok()) {
         if (start.failure == FileStatus::Failure::Open) {
             const FileStatus created = WriteFileSafely(startFilePath_, {});
             if (!created.Ok()) prompts_.Error(this, PathText(created.message));
@@ -446,6 +471,7 @@ void TMainForm::FormCreate() {
     EditDT->setText(NumberText(Sim.Dt));
     RestartHistory();
     if (Sim.ConfigFileLonger) TellLongerFile(Sim.ConfigName, fileBytes);
+    if (namedTimeline) OpenTimeline(PathText(namedConfiguration_));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -517,13 +543,16 @@ void TMainForm::MivonsTableDblClick() {
 void TMainForm::EditDTExit() {
     const std::optional<Extended> value = ReadNumberBox(*EditDT, prompts_, this);
     if (!value || std::memcmp(&*value, &Sim.Dt, 10) == 0) return;
-    // At an earlier step the box shows the dt in force there, unless the run goes on from it.
-    if (!ContinueFromShownStep()) {
-        EditDT->setText(NumberText(Sim.Dt));
-        return;
-    }
+    ContinueFromShownStep();
+    // Before the typing, the box showed the dt in force.
+    ConfigurationSnapshot before = CurrentSnapshot();
+    before.dtShown = NumberText(Sim.Dt).toStdString();
     Sim.Dt = *value;
     RecordStateChange();
+    // A dt changed during a run belongs to the run's entry.
+    if (!Running())
+        PushChange(UndoEntry::Kind::Edit, QStringLiteral("dt = %1").arg(NumberText(Sim.Dt)), before,
+                   ConfigurationEntry::DtMerge);
 }
 
 // The label answers at once: switched on, it shows the very next step's count; switched off, it
@@ -541,6 +570,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditDT || watched == Comment) {
         // Ctrl+arrows belong to the picture's shift commands, not to the cursor.
         if (type == QEvent::ShortcutOverride && IsCtrlArrow(static_cast<QKeyEvent*>(event))) return true;
+        // The dt box's key filter lets no control character in, so the undo keys are the window's.
+        if (watched == EditDT && type == QEvent::ShortcutOverride && IsUndoKey(static_cast<QKeyEvent*>(event)))
+            return true;
         if (type == QEvent::FocusOut && LeavesControl(event)) {
             if (watched == EditDT) {
                 EditDTExit();
@@ -585,15 +617,17 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // A close during a run waits for the run to stop.
-    if (runDepth_ > 0) {
-        closeRequested_ = true;
+    // Unsaved edits and a note that is in no commentary file yet are offered for saving, at once,
+    // also during a run; on Cancel, or if the save fails, the window stays open with them. Ending
+    // by a signal, there is no one to ask.
+    if (!endingBySignal_ && !closeAsked_ && !AskToSaveChanges()) {
         event->ignore();
         return;
     }
-    // A note that is in no commentary file yet is offered for saving; on Cancel, or if the save
-    // fails, the window stays open with the note. Ending by a signal, there is no one to ask.
-    if (!endingBySignal_ && !OfferToSaveCommentary()) {
+    // A close during a run waits for the run to stop.
+    if (runDepth_ > 0) {
+        closeRequested_ = true;
+        closeAsked_ = true;
         event->ignore();
         return;
     }
@@ -684,14 +718,15 @@ void TMainForm::GoClick() {
         Sim.Stopped = true;
         return;
     }
-    // At an earlier step the run goes on from there, once the user agrees.
-    if (!ContinueFromShownStep()) return;
+    // At an earlier step the run goes on from there.
+    ContinueFromShownStep();
     // Arranging by hand ends with a run.
     if (Arrange1->isChecked()) {
         Arrange1->setChecked(false);
         Arrange1Click();
     }
     MatchHistoryToState();
+    runStart_ = CurrentSnapshot();
     SetRunningLook(true);
     Sim.Stopped = false;
     Null00->setText(QStringLiteral("0"));
@@ -704,6 +739,7 @@ void TMainForm::GoClick() {
     WindowRunHooks hooks(*this);
     if (runDepth_ == 0) QCoreApplication::instance()->installEventFilter(escapeFilter_);
     ++runDepth_;
+    PresentUndo();
     pictureClock_.start();
     listingClock_.start();
     history_.RunStarted(Sim, SelectedLaw());
@@ -715,7 +751,9 @@ void TMainForm::GoClick() {
         if (fault && fault->step == Sim.StepCount + 1) history_.Refused(*fault);
         history_.RunEnded(Sim);
     }
+    if (runDepth_ == 0) CloseRunEntry();
     PresentNow();
+    PresentUndo();
     if (PlotsShown()) plots_->Refresh();
 
     if (fault) {
@@ -725,6 +763,7 @@ void TMainForm::GoClick() {
     if (runDepth_ == 0 && closeRequested_) {
         closeRequested_ = false;
         close();
+        closeAsked_ = false;
         return;
     }
     // A move along the timeline that stopped the run.

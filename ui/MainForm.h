@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <QSize>
 #include <QString>
 
+#include "core/ConfigurationSnapshot.h"
 #include "core/Extended.h"
 #include "core/Inspector.h"
 #include "core/Laws.h"
@@ -19,6 +21,7 @@
 #include "ui/CommentaryText.h"
 #include "ui/ImageCanvas.h"
 #include "ui/OutputGuard.h"
+#include "ui/UndoEntries.h"
 #include "ui_MainForm.h"
 #include "view/SceneDrawing.h"
 #include "view/Trails.h"
@@ -26,6 +29,8 @@
 
 class QDialog;
 class QTimer;
+class QUndoStack;
+class QUndoView;
 
 class EscapePressesStop;
 class ListingModel;
@@ -126,16 +131,37 @@ public:
     void ShowStep(StepNumber step);
     // Shows the nearest checkpoint at or before `step` at once, as while the slider is dragged.
     void DragToStep(StepNumber step);
-    // Whether a change of the state may go on at the step shown. At the last step it may; at an
-    // earlier one the user is asked whether to continue from there, and on Yes the steps after it
-    // are discarded. The one place where going on from an earlier step is decided.
-    bool ContinueFromShownStep();
+    // A change of the state goes on from the step shown: at an earlier step the steps after it
+    // are set aside, as an undo entry that brings them back. The one place where going on from
+    // an earlier step is decided.
+    void ContinueFromShownStep();
     // The history of the configuration shown, and the bar that shows it.
     RunHistory& History() { return history_; }
     const RunHistory& History() const { return history_; }
     TimelineBar* Bar() const { return timelineBar_; }
-    // The question asked before the steps after step n are discarded.
-    static QString ContinueQuestion(StepNumber step);
+
+    // Undo (ui/MainFormUndo.cpp).
+    void Undo1Click();
+    void Redo1Click();
+    void UndoHistory1Click();
+    QUndoStack* UndoStack() const { return undoStack_; }
+    // The window that shows the undo history, once opened.
+    QWidget* UndoHistoryWindow() const { return undoHistory_; }
+    // Whether the configuration holds edits that its file does not: an edit, a figure or another
+    // configuration since it was last read or written. Runs are not unsaved work.
+    bool UnsavedEdits() const;
+    // The configuration shown and the commentary memo, as an undo entry keeps them.
+    ConfigurationSnapshot CurrentSnapshot() const;
+    MemoState CurrentMemo() const;
+    // What undo and redo do: put a configuration back, with the window following it; put the
+    // memo back; bring a branch of the timeline back in place of the steps after its point
+    // (false when it is gone; `branch` becomes the one set aside in turn); set the steps after a
+    // step aside again; let a branch go.
+    void PutConfiguration(const ConfigurationSnapshot& snapshot);
+    void PutMemo(const MemoState& memo);
+    bool BringBranchBack(std::optional<BranchId>& branch, StepNumber point);
+    std::optional<BranchId> SetStepsAside(StepNumber point);
+    void ForgetBranch(BranchId branch);
 
     // Plots, trails and pictures (ui/MainFormObservations.cpp).
     void Plots1Click();
@@ -181,9 +207,10 @@ public:
     std::optional<Extended> ArrowTimeShown() const { return arrowTime_; }
     // The one road by which arranging changes the state: the slot's shown position and velocity,
     // synchronised so that the next run starts from them, as one change of the step shown (a
-    // change point on the timeline). False when nothing changed: no such live mivon, a run, or
-    // the user would not go on from an earlier step.
-    bool ArrangeMivon(int slot, const Vector3& position, const Vector3& velocity);
+    // change point on the timeline) and one undo entry, named after what the drag held. At an
+    // earlier step the run goes on from there. False when nothing changed: no such live mivon, or
+    // a run.
+    bool ArrangeMivon(int slot, const Vector3& position, const Vector3& velocity, bool isVelocity = false);
 
     // Window flags.
     bool ListVelocities = false;
@@ -206,6 +233,7 @@ protected:
 private:
     friend class PictureWidget;
     friend class WindowRunHooks;
+    friend class BranchWatch;
 
     void ConnectHandlers();
     void LayOutPanel();
@@ -219,6 +247,31 @@ private:
     // Another configuration has taken the place of the one shown: its steps count from 0 for the
     // run, the time label, the history, the plots, the trails and a recording, which ends here.
     void ConfigurationReplaced();
+    // The undo stack, its keys and its watch on the timeline's branches; and their end, while the
+    // history is still there.
+    void SetUpUndo();
+    void TearDownUndo();
+    // Pushes an entry made by a handler, after the change it records.
+    void PushEntry(UndoEntry* entry);
+    // Pushes the entry of a change from `before` to the configuration shown now, when it changed.
+    void PushChange(UndoEntry::Kind kind, const QString& text, const ConfigurationSnapshot& before,
+                    ConfigurationEntry::MergeKey merge = ConfigurationEntry::NoMerge);
+    // New and Open: the configuration and the memo before and now.
+    void PushReplacement(const QString& text, const ConfigurationSnapshot& before, const MemoState& memoBefore);
+    // The run in progress has its entry up to the step shown now; the run goes on as a new one.
+    void CloseRunEntry();
+    // The configuration in memory is now as its file holds it.
+    void MarkSaved();
+    // Entries whose branch memory let go, at either end of the stack, go.
+    void DropGoneEntries();
+    // The title with "*" while there are unsaved edits; the Edit menu's items as the stack stands.
+    void PresentUndo();
+    // Asks before unsaved edits or commentary are let go (close, New, Open): "Save changes to
+    // NAME?" with Save, Discard and Cancel, one box for both. False when the command is to stop:
+    // Cancel, or a save that did not happen.
+    bool AskToSaveChanges();
+    // Save's road for the configuration; false when nothing was written.
+    bool SaveConfiguration();
     // A new history begins with the state shown now (none for the spiral image): the plots and
     // the trails start afresh, and a recording ends.
     void RestartHistory();
@@ -240,7 +293,10 @@ private:
     // Measures the observables of steps that have none yet, a few at a time from the event loop.
     void MeasureObservablesLater();
     // Opens a timeline file: its last step is shown with the whole history to go back along.
-    void OpenTimeline(const QString& path);
+    // False when it could not be read.
+    bool OpenTimeline(const QString& path);
+    // Open's road for a configuration file; false when it could not be read.
+    bool OpenConfiguration(const QString& path);
     bool PlotsShown() const;
     // Asks for the file and the interval and writes the first frame; false when nothing is recorded.
     bool StartRecording();
@@ -250,8 +306,9 @@ private:
     // the run it recorded.
     void FinishRecording();
     bool TrailsShown() const;
-    // The road of Mivons: the configuration the start file names, or the easy square.
-    void ShowStartConfiguration();
+    // The road of Mivons: the configuration the start file names, or the easy square. True when a
+    // configuration was read from its file.
+    bool ShowStartConfiguration();
     // Save As's road: ask for a name, write the configuration under it, then an edited commentary
     // beside it and the start file. False when nothing was written.
     bool SaveUnderChosenName();
@@ -335,6 +392,15 @@ private:
     std::optional<ArrangeDrag> drag_;
     int runDepth_ = 0;
     bool closeRequested_ = false;
+    // The unsaved work was asked about when a close was requested during a run.
+    bool closeAsked_ = false;
+    QUndoStack* undoStack_ = nullptr;
+    QWidget* undoHistory_ = nullptr;
+    QString plainTitle_;
+    // The configuration where the run in progress began, for its entry.
+    std::optional<ConfigurationSnapshot> runStart_;
+    // Lets entries go whose branch the timeline dropped.
+    std::unique_ptr<TimelineObserver> branchWatch_;
     bool endingBySignal_ = false;
     bool imageDirty_ = false;
     bool listingDirty_ = false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -16,6 +17,7 @@
 #include "persistence/MivonFileRecord.h"
 #include "persistence/TimelineFile.h"
 #include "ui/CommentaryText.h"
+#include "ui/EditDlg.h"
 #include "ui/GenerateFigureDlg.h"
 #include "ui/HelpViewer.h"
 #include "ui/NumberBoxes.h"
@@ -28,20 +30,22 @@
 
 void TMainForm::New1Click() {
     if (!EditDlg) return;
-    // The editor's OK names the configuration anew: a note goes under the name it was written for.
-    if (!OfferToSaveCommentary()) return;
-    const Checkpoint before = TakeCheckpoint(Sim, SelectedLaw(), CheckpointKind::Change);
+    // The editor's OK names the configuration anew: unsaved edits, and a note, are offered under
+    // the name they were made for.
+    if (!AskToSaveChanges()) return;
+    CloseRunEntry();
+    const ConfigurationSnapshot before = CurrentSnapshot();
+    const MemoState memoBefore = CurrentMemo();
+    auto* editor = qobject_cast<TEditDlg*>(EditDlg);
     const int result = prompts_.ShowModal(*EditDlg);
     if (result != QDialog::Accepted) {
-        // What the editor recorded is a change of the step shown; at an earlier step it stays only
-        // if the run goes on from there.
-        if (!SameState(before, TakeCheckpoint(Sim, SelectedLaw(), CheckpointKind::Change))) {
-            if (ContinueFromShownStep()) {
-                RecordStateChange();
-            } else {
-                RestoreCheckpoint(before, Sim);
-            }
+        // What the editor recorded is a change of the step shown, from which the run goes on.
+        if (!SameState(*before.state, TakeCheckpoint(Sim, SelectedLaw(), CheckpointKind::Change))) {
+            ContinueFromShownStep();
+            RecordStateChange();
+            PushChange(UndoEntry::Kind::Edit, QStringLiteral("Edit Mivons"), before);
         }
+        if (Running()) runStart_ = CurrentSnapshot();
     }
     // Whatever the editor recorded is in memory, and the listing shows it however the editor closed.
     RefreshListing();
@@ -49,6 +53,8 @@ void TMainForm::New1Click() {
     // The editor's OK names the file it wrote; an OK that wrote nothing leaves the name as it was.
     if (Sim.ConfigNameHasFile) FName->setText(PathText(Sim.ConfigName));
     ShowNewConfiguration();
+    PushReplacement(QStringLiteral("New"), before, memoBefore);
+    if (editor && editor->Wrote()) MarkSaved();
 }
 
 void TMainForm::ShowNewConfiguration() {
@@ -86,14 +92,26 @@ void TMainForm::TellLongerFile(const std::string& path, std::int64_t fileBytes) 
 }
 
 void TMainForm::Open1Click() {
-    // A note in the memo belongs to the configuration shown so far and is offered under its name.
-    if (!OfferToSaveCommentary()) return;
+    // Unsaved edits, and a note in the memo, belong to the configuration shown so far and are
+    // offered under its name.
+    if (!AskToSaveChanges()) return;
     const QString path = prompts_.OpenFileName(this);
     if (path.isEmpty()) return;
-    if (IsTimelineFile(PathBytes(path))) {
-        OpenTimeline(path);
-        return;
+    CloseRunEntry();
+    const ConfigurationSnapshot before = CurrentSnapshot();
+    const MemoState memoBefore = CurrentMemo();
+    const bool read = IsTimelineFile(PathBytes(path)) ? OpenTimeline(path) : OpenConfiguration(path);
+    const ConfigurationSnapshot after = CurrentSnapshot();
+    if (read) {
+        PushReplacement(QStringLiteral("Open %1").arg(QFileInfo(path).fileName()), before, memoBefore);
+        MarkSaved();
+    } else if (!SameSnapshot(before, after)) {
+        PushChange(UndoEntry::Kind::Edit, QStringLiteral("Open %1").arg(QFileInfo(path).fileName()), before);
     }
+    if (Running()) runStart_ = CurrentSnapshot();
+}
+
+bool TMainForm::OpenConfiguration(const QString& path) {
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
@@ -102,7 +120,7 @@ void TMainForm::Open1Click() {
     const std::string file = PathBytes(path);
     std::int64_t fileBytes = 0;
     // A file that cannot be read leaves the configuration shown, its name and Save's target.
-    if (!Reported(prompts_, this, ReadConfigFile(Sim, file, &fileBytes))) return;
+    if (!Reported(prompts_, this, ReadConfigFile(Sim, file, &fileBytes))) return false;
     LoadFromRecord(Sim);
     NameConfigurationFile(file, fileBytes > std::int64_t(RecordSize));
     ConfigurationReplaced();
@@ -114,6 +132,7 @@ void TMainForm::Open1Click() {
     if (const FileStatus start = WriteStartFile(Sim, startFilePath_); !start.Ok())
         ReportStartFileNotUpdated(prompts_, this, startFilePath_, start);
     TellLongerFile(file, fileBytes);
+    return true;
 }
 
 void TMainForm::LoadCommentary() {
@@ -170,14 +189,18 @@ bool TMainForm::OfferToSaveCommentary() {
 
 void TMainForm::Save1Click() {
     if (Sim.SpiralMode) return;
+    SaveConfiguration();
+}
+
+bool TMainForm::SaveConfiguration() {
     // A figure's title, or a file that could not be read, has no configuration behind it to
-    // replace; a file longer than one record is not cut to it. Both ask for a name.
-    if (!Sim.ConfigNameHasFile || Sim.ConfigFileLonger) {
-        SaveUnderChosenName();
-        return;
-    }
-    if (!OutputAllowed(this, prompts_, this, PathText(Sim.ConfigName), OutputKind::Configuration)) return;
-    Reported(prompts_, this, WriteConfigFile(Sim, Sim.ConfigName));
+    // replace; a file longer than one record is not cut to it. Both ask for a name, and so does
+    // the mivon table behind the spiral image.
+    if (Sim.SpiralMode || !Sim.ConfigNameHasFile || Sim.ConfigFileLonger) return SaveUnderChosenName();
+    if (!OutputAllowed(this, prompts_, this, PathText(Sim.ConfigName), OutputKind::Configuration)) return false;
+    if (!Reported(prompts_, this, WriteConfigFile(Sim, Sim.ConfigName))) return false;
+    MarkSaved();
+    return true;
 }
 
 void TMainForm::Saveas1Click() {
@@ -193,6 +216,7 @@ bool TMainForm::SaveUnderChosenName() {
     // A configuration that cannot be written leaves the name and Save's target as they were.
     if (!Reported(prompts_, this, WriteConfigFile(Sim, file))) return false;
     NameConfigurationFile(file);
+    MarkSaved();
     // An edited commentary goes with the configuration under its new name.
     if (CommentaryUnsaved()) CommentChanged = !SaveCommentary();
     if (const FileStatus start = WriteStartFile(Sim, startFilePath_); !start.Ok())
@@ -203,12 +227,16 @@ bool TMainForm::SaveUnderChosenName() {
 void TMainForm::Mivons1Click() {
     // Mivons names the configuration anew: a note goes under the name it was written for.
     if (!OfferToSaveCommentary()) return;
-    ShowStartConfiguration();
+    const ConfigurationSnapshot before = CurrentSnapshot();
+    const bool read = ShowStartConfiguration();
     // The configuration shown begins a history of its own, counted from step 0.
     ConfigurationReplaced();
+    const bool square = !read && Sim.ConfigName != before.configName && !Sim.ConfigNameHasFile;
+    PushChange(UndoEntry::Kind::Edit, square ? QStringLiteral("Easy Square") : QStringLiteral("Mivons"), before);
+    if (read) MarkSaved();
 }
 
-void TMainForm::ShowStartConfiguration() {
+bool TMainForm::ShowStartConfiguration() {
     Sim.SpiralMode = false;
     Go->setEnabled(true);
     Null00->setEnabled(true);
@@ -218,16 +246,16 @@ void TMainForm::ShowStartConfiguration() {
     const FileStatus start = ReadStartFile(startFilePath_, firstLine);
     if (start.failure == FileStatus::Failure::Open) {
         prompts_.Information(this, "Information", "The start File not found.");
-        return;
+        return false;
     }
-    if (!Reported(prompts_, this, start)) return;
+    if (!Reported(prompts_, this, start)) return false;
     Sim.StartName = firstLine;
     if (Sim.StartName.empty()) {
         BuildFigure(Sim, View.FigureKind);
         NameFigure("This is a stabil structur of mivons", QStringLiteral("This is a stabil structur of mivons"));
         RefreshListing();
         DrawMivonsNow();
-        return;
+        return false;
     }
     std::int64_t fileBytes = 0;
     const FileStatus read = ReadConfigFile(Sim, Sim.StartName, &fileBytes);
@@ -236,24 +264,27 @@ void TMainForm::ShowStartConfiguration() {
     if (read.failure == FileStatus::Failure::Open) {
         BuildFigure(Sim, View.FigureKind);
         NameFigure(Sim.StartName, QStringLiteral("The easy square"));
-        return;
+        return false;
     }
     // One that cannot be read leaves the configuration shown and its name.
-    if (!Reported(prompts_, this, read)) return;
+    if (!Reported(prompts_, this, read)) return false;
     LoadFromRecord(Sim);
     NameConfigurationFile(Sim.StartName, fileBytes > std::int64_t(RecordSize));
     DrawMivonsNow();
     RefreshListing();
     TellLongerFile(Sim.StartName, fileBytes);
+    return true;
 }
 
 void TMainForm::Spiral1Click() {
+    const ConfigurationSnapshot before = CurrentSnapshot();
     Sim.SpiralMode = true;
     BuildFigure(Sim, View.FigureKind);
     Go->setEnabled(false);
     Null00->setEnabled(false);
     DrawSpiralNow();
     RestartHistory();
+    PushChange(UndoEntry::Kind::Edit, QStringLiteral("Spiral"), before);
 }
 
 // Slots 1..N become the chosen figure, the other slots are emptied. The memo and the start file
@@ -263,6 +294,8 @@ void TMainForm::GenerateFigure1Click() {
     if (!OfferToSaveCommentary()) return;
     if (!generateFigureDlg_) generateFigureDlg_ = new TGenerateFigureDlg(prompts_, this);
     if (prompts_.ShowModal(*generateFigureDlg_) != QDialog::Accepted) return;
+    CloseRunEntry();
+    const ConfigurationSnapshot before = CurrentSnapshot();
     const FigureOptions& figure = generateFigureDlg_->Chosen();
     if (const auto problem = GenerateFigure(Sim, figure)) {
         prompts_.Error(this, QString::fromStdString(*problem));
@@ -270,6 +303,8 @@ void TMainForm::GenerateFigure1Click() {
     }
     NameFigure(FigureTitle(figure), PathText(FigureTitle(figure)));
     ShowNewConfiguration();
+    PushChange(UndoEntry::Kind::Edit, QStringLiteral("Generate Figure"), before);
+    if (Running()) runStart_ = CurrentSnapshot();
 }
 
 void TMainForm::Help1Click() {
@@ -293,7 +328,8 @@ void TMainForm::About1Click() {
 
 void TMainForm::Null00Click() {
     if (Sim.SpiralMode || !Sim.Stopped || Running()) return;
-    if (!ContinueFromShownStep()) return;
+    ContinueFromShownStep();
+    const ConfigurationSnapshot before = CurrentSnapshot();
     const int count = SlotsInUse(Sim);
     for (int i = 1; i <= count; ++i) {
         Sim.V[i] = Sim.U[i] = Sim.W[i] = 0;
@@ -304,6 +340,7 @@ void TMainForm::Null00Click() {
     maroon.setColor(QPalette::ButtonText, QColor(128, 0, 0));
     Null00->setPalette(maroon);
     RecordStateChange();
+    PushChange(UndoEntry::Kind::Edit, QStringLiteral("Zero Velocities"), before);
     RefreshListing();
     SaveUnderChosenName();
 }

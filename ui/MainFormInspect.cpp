@@ -224,7 +224,8 @@ void TMainForm::ArrangeDragEnd(int x, int y) {
     const ArrangeDrag drag = *drag_;
     CancelArrangeDrag();
     if (x == drag.fromX && y == drag.fromY) return;
-    if (const auto values = DraggedValues(View, drag, x, y)) ArrangeMivon(drag.slot, values->first, values->second);
+    if (const auto values = DraggedValues(View, drag, x, y))
+        ArrangeMivon(drag.slot, values->first, values->second, drag.velocity);
 }
 
 void TMainForm::CancelArrangeDrag() {
@@ -234,12 +235,15 @@ void TMainForm::CancelArrangeDrag() {
     DrawMivonsNow();
 }
 
-bool TMainForm::ArrangeMivon(int slot, const Vector3& position, const Vector3& velocity) {
+bool TMainForm::ArrangeMivon(int slot, const Vector3& position, const Vector3& velocity, bool isVelocity) {
     if (Sim.SpiralMode || Running() || !IsLiveSlot(slot)) return false;
-    // At an earlier step the mivon is arranged there only if the run goes on from it.
-    if (!ContinueFromShownStep()) return false;
+    // At an earlier step the mivon is arranged there, and the run goes on from it.
+    ContinueFromShownStep();
+    const ConfigurationSnapshot before = CurrentSnapshot();
     PutSlot(slot, position, velocity);
     RecordStateChange();
+    PushChange(UndoEntry::Kind::Edit,
+               (isVelocity ? QStringLiteral("Velocity of %1") : QStringLiteral("Move %1")).arg(slot), before);
     DrawMivonsNow();
     RefreshListing();
     return true;

@@ -33,18 +33,14 @@ constexpr int MeasureIntervalDuringRun = 20;
 
 }  // namespace
 
-QString TMainForm::ContinueQuestion(StepNumber step) {
-    return QStringLiteral("Continue from step %1? The steps after it are discarded.").arg(step);
-}
-
-bool TMainForm::ContinueFromShownStep() {
-    if (!history_.Active() || Sim.SpiralMode || history_.AtLast()) return true;
-    if (!prompts_.Confirm(this, QStringLiteral("Confirm"), ContinueQuestion(history_.Shown()))) return false;
-    history_.DiscardAfterShown();
-    trails_.CutAfter(history_.Shown());
-    trailsUpTo_ = std::min(trailsUpTo_, history_.Shown());
+void TMainForm::ContinueFromShownStep() {
+    if (!history_.Active() || Sim.SpiralMode || history_.AtLast()) return;
+    const StepNumber point = history_.Shown();
+    const std::optional<BranchId> branch = history_.DiscardAfterShown();
+    trails_.CutAfter(point);
+    trailsUpTo_ = std::min(trailsUpTo_, point);
     PresentTimeline();
-    return true;
+    if (branch) PushEntry(new ContinueEntry(*this, *branch, point));
 }
 
 void TMainForm::RecordStateChange() {
@@ -67,13 +63,24 @@ void TMainForm::MatchHistoryToState() {
 void TMainForm::LawClick() {
     if (!history_.Active() || Sim.SpiralMode) return;
     const LawKind inForce = history_.History().LawAfter(history_.Shown());
-    if (SelectedLaw() == inForce) return;
-    // At an earlier step the buttons show the law in force there, unless the run goes on from it.
-    if (!ContinueFromShownStep()) {
-        ShowLaw(inForce);
-        return;
-    }
+    const LawKind chosen = SelectedLaw();
+    if (chosen == inForce) return;
+    ContinueFromShownStep();
+    // The state before, under the law in force: the buttons already show the one chosen.
+    ShowLaw(inForce);
+    const ConfigurationSnapshot before = CurrentSnapshot();
+    ShowLaw(chosen);
     RecordStateChange();
+    // A law chosen during a run belongs to the run's entry.
+    if (!Running()) {
+        const QAbstractButton* button = chosen == LawKind::PGravons    ? PGravons
+                                        : chosen == LawKind::SEGravons ? SEGravons
+                                        : chosen == LawKind::SPGravons ? SPGravons
+                                        : chosen == LawKind::AcceleratZero ? AcceleratZero
+                                                                           : EGravons;
+        PushChange(UndoEntry::Kind::Edit, QStringLiteral("Law %1").arg(button->text()), before,
+                   ConfigurationEntry::LawMerge);
+    }
 }
 
 void TMainForm::ShowLaw(LawKind law) {
@@ -161,6 +168,8 @@ void TMainForm::FollowShownStep(bool exact) {
 void TMainForm::PresentTimeline() {
     QAction* const moves[] = {TimelineStart1, PreviousAnnihilation1, StepBack1, StepForward1, NextAnnihilation1,
                               TimelineEnd1};
+    // The spiral image has no history to save.
+    SaveTimelineAs1->setEnabled(history_.Active() && !Sim.SpiralMode);
     if (!history_.Active() || Sim.SpiralMode) {
         timelineBar_->PresentNothing();
         for (QAction* move : moves) move->setEnabled(false);
@@ -208,22 +217,28 @@ void TMainForm::MeasureObservablesLater() {
 void TMainForm::SaveTimelineAs1Click() {
     if (!history_.Active() || Sim.SpiralMode) return;
     const QString path = prompts_.ExportFileName(
-        this, FileType{tr("Save Timeline As"), tr("Kinetarium timelines (*.mivt)"), QStringLiteral("mivt")});
+        this, FileType{tr("Save Timeline As"), TimelineFileFilter(), QStringLiteral("mivt")});
     if (path.isEmpty() || !OutputAllowed(this, prompts_, this, path, OutputKind::Timeline)) return;
     Reported(prompts_, this, WriteFileSafely(PathBytes(path), EncodeTimeline(history_.History())));
 }
 
-void TMainForm::OpenTimeline(const QString& path) {
+bool TMainForm::OpenTimeline(const QString& path) {
     const std::string file = PathBytes(path);
+    const auto refuse = [&](const std::string& why) {
+        prompts_.Error(this, QStringLiteral("The timeline '%1' could not be read: %2").arg(PathText(file), PathText(why)));
+    };
+    // A file that cannot be read, or a damaged one, changes nothing: the configuration shown and
+    // its history stay.
     std::string bytes;
-    if (!Reported(prompts_, this, ReadTextFile(file, bytes))) return;
+    if (const FileStatus read = ReadTextFile(file, bytes); !read.Ok()) {
+        refuse(read.message);
+        return false;
+    }
     TimelineFileContents contents;
     std::string error;
-    // A damaged file changes nothing: the configuration shown and its history stay.
     if (!DecodeTimeline(bytes, contents, error)) {
-        prompts_.Error(this, QStringLiteral("The timeline '%1' could not be read: %2")
-                                 .arg(PathText(file), QString::fromStdString(error)));
-        return;
+        refuse(error);
+        return false;
     }
     const std::size_t tornBytes = contents.tornBytes;
     const StepNumber lastStep = contents.lastStep;
@@ -233,7 +248,7 @@ void TMainForm::OpenTimeline(const QString& path) {
         prompts_.Error(this, QStringLiteral("The timeline '%1' could not be read: its records do not replay to step %2")
                                  .arg(PathText(file))
                                  .arg(lastStep));
-        return;
+        return false;
     }
     // The history is the configuration shown now, at its last step. A run in progress goes on
     // from there.
@@ -264,4 +279,5 @@ void TMainForm::OpenTimeline(const QString& path) {
                                  .arg(PathText(file))
                                  .arg(tornBytes)
                                  .arg(lastStep));
+    return true;
 }

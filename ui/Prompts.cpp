@@ -15,6 +15,9 @@
 namespace {
 
 const FileType MivonsFiles{{}, QStringLiteral("Mivons files (*.miv)"), QStringLiteral("miv")};
+// Open reads timelines too; configurations stay the filter it shows first.
+const FileType MivonsFilesAndTimelines{{}, MivonsFiles.filter + QStringLiteral(";;") + TimelineFileFilter(),
+                                       MivonsFiles.suffix};
 
 }  // namespace
 
@@ -36,7 +39,7 @@ QString QtPrompts::AskFileName(QWidget* parent, bool save, const FileType& type)
     return files.first();
 }
 
-QString QtPrompts::OpenFileName(QWidget* parent) { return AskFileName(parent, false, MivonsFiles); }
+QString QtPrompts::OpenFileName(QWidget* parent) { return AskFileName(parent, false, MivonsFilesAndTimelines); }
 
 QString QtPrompts::SaveFileName(QWidget* parent) { return AskFileName(parent, true, MivonsFiles); }
 
@@ -65,16 +68,20 @@ bool QtPrompts::Confirm(QWidget* parent, const QString& title, const QString& qu
 }
 
 Prompts::Answer QtPrompts::AskYesNoCancel(QWidget* parent, const QString& title, const QString& question) {
+    return AskThreeWays(parent, title, question, QMessageBox::Yes, QMessageBox::No);
+}
+
+Prompts::Answer QtPrompts::AskSaveChanges(QWidget* parent, const QString& title, const QString& question) {
+    return AskThreeWays(parent, title, question, QMessageBox::Save, QMessageBox::Discard);
+}
+
+// A question whose buttons are `yes` (the default), `no` and Cancel.
+Prompts::Answer QtPrompts::AskThreeWays(QWidget* parent, const QString& title, const QString& question, int yes,
+                                        int no) {
     if (questionsEnded_) return Answer::Cancel;
-    switch (QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                  QMessageBox::Yes)) {
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    default:
-        return Answer::Cancel;
-    }
+    const auto buttons = QMessageBox::StandardButtons(yes | no | QMessageBox::Cancel);
+    const int answer = QMessageBox::question(parent, title, question, buttons, QMessageBox::StandardButton(yes));
+    return answer == yes ? Answer::Yes : answer == no ? Answer::No : Answer::Cancel;
 }
 
 void QtPrompts::Information(QWidget* parent, const QString& title, const QString& message) {
@@ -84,12 +91,18 @@ void QtPrompts::Information(QWidget* parent, const QString& title, const QString
 
 int QtPrompts::ShowModal(QDialog& dialog) { return questionsEnded_ ? int(QDialog::Rejected) : dialog.exec(); }
 
+QString TimelineFileFilter() { return QStringLiteral("Kinetarium timelines (*.mivt)"); }
+
 QString WithFullStop(const QString& message) {
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
 }
 
 bool GoOnAfterAsking(Prompts& prompts, QWidget* parent, const QString& question, const std::function<bool()>& doIt) {
-    switch (prompts.AskYesNoCancel(parent, QStringLiteral("Confirm"), question)) {
+    return GoOnAfter(prompts.AskYesNoCancel(parent, QStringLiteral("Confirm"), question), doIt);
+}
+
+bool GoOnAfter(Prompts::Answer answer, const std::function<bool()>& doIt) {
+    switch (answer) {
     case Prompts::Answer::Cancel:
         return false;
     case Prompts::Answer::No:

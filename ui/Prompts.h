@@ -24,7 +24,7 @@ class Prompts {
 public:
     virtual ~Prompts() = default;
     // A file name chosen in a file-open or file-save dialog (default extension "miv", filter
-    // "Mivons files (*.miv)"); empty when the user cancels.
+    // "Mivons files (*.miv)", and for Open a second one for timelines); empty when the user cancels.
     virtual QString OpenFileName(QWidget* parent) = 0;
     virtual QString SaveFileName(QWidget* parent) = 0;
     // A file-save dialog for a file of the given type; empty when the user cancels.
@@ -39,6 +39,11 @@ public:
     // A question with Yes, No and Cancel, with a question icon; closing it is Cancel.
     enum class Answer { Yes, No, Cancel };
     virtual Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& question) = 0;
+    // The question before unsaved work is let go, with the buttons Save (Yes), Discard (No) and
+    // Cancel; closing it is Cancel. Without a box of its own, it is a Yes/No/Cancel question.
+    virtual Answer AskSaveChanges(QWidget* parent, const QString& title, const QString& question) {
+        return AskYesNoCancel(parent, title, question);
+    }
     // An information box with a single OK button.
     virtual void Information(QWidget* parent, const QString& title, const QString& message) = 0;
     // Shows a dialog modally (the editor, the about box); returns its result code.
@@ -62,16 +67,21 @@ public:
     void Error(QWidget* parent, const QString& message) override;
     bool Confirm(QWidget* parent, const QString& title, const QString& question) override;
     Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& question) override;
+    Answer AskSaveChanges(QWidget* parent, const QString& title, const QString& question) override;
     void Information(QWidget* parent, const QString& title, const QString& message) override;
     int ShowModal(QDialog& dialog) override;
 
 private:
     QString AskFileName(QWidget* parent, bool save, const FileType& type);
+    Answer AskThreeWays(QWidget* parent, const QString& title, const QString& question, int yes, int no);
 
     bool questionsEnded_ = false;
     // The folder of the last accepted file dialog of each kind, by default extension.
     std::map<QString, QString> lastFolders_;
 };
+
+// The file-type filter of timeline files.
+QString TimelineFileFilter();
 
 // The error box adds a full stop to a message that does not already end in one.
 QString WithFullStop(const QString& message);
@@ -79,6 +89,8 @@ QString WithFullStop(const QString& message);
 // Asks, in a box titled "Confirm", whether to do something first before a command goes on: No
 // goes on, Cancel stops, and Yes goes on when doIt says that it was done.
 bool GoOnAfterAsking(Prompts& prompts, QWidget* parent, const QString& question, const std::function<bool()>& doIt);
+// The same road after any such question's answer (Save, Discard, Cancel being Yes, No, Cancel).
+bool GoOnAfter(Prompts::Answer answer, const std::function<bool()>& doIt);
 
 // Shows a failed file operation in the error box; true when it went well.
 bool Reported(Prompts& prompts, QWidget* parent, const FileStatus& status);

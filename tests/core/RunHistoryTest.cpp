@@ -7,6 +7,7 @@
 
 #include "EngineTestSupport.h"
 #include "core/Observables.h"
+#include "core/ConfigurationSnapshot.h"
 #include "core/RunHistory.h"
 #include "core/RunLoop.h"
 
@@ -74,7 +75,9 @@ void ExpectSameRow(const ObservableRow& a, const ObservableRow& b) {
     EXPECT_TRUE(SameBits(a.values.kineticEnergy, b.values.kineticEnergy)) << "step " << a.step;
     EXPECT_TRUE(SameBits(a.values.momentumLength, b.values.momentumLength)) << "step " << a.step;
     ASSERT_EQ(a.values.minDistance.has_value(), b.values.minDistance.has_value()) << "step " << a.step;
-    if (a.values.minDistance) EXPECT_TRUE(SameBits(*a.values.minDistance, *b.values.minDistance)) << "step " << a.step;
+    if (a.values.minDistance) {
+        EXPECT_TRUE(SameBits(*a.values.minDistance, *b.values.minDistance)) << "step " << a.step;
+    }
 }
 
 // The run used by most cases: a law change and a dt change between its steps.
@@ -279,3 +282,111 @@ TEST(RunHistory, AHistoryWhoseLastStepDoesNotReplayIsRefused) {
 }
 
 }  // namespace
+
+// Putting a state back: a move where the history holds it, a change at the last step where it
+// holds another, and a history of its own anywhere else; each leaves the state to the bit.
+TEST(RunHistory, RestorePutsAStateBackWithTheLeastChange) {
+    RecordedRun run(Cloud());
+    ARunWithChanges(run);
+    RunHistory& history = run.history;
+    SimState shown = run.sim;
+
+    const Checkpoint at60 = TakeCheckpoint(run.states[60], run.lawAfter[60], CheckpointKind::Change);
+    EXPECT_EQ(history.Restore(at60, shown), RunHistory::Restored::Moved);
+    EXPECT_EQ(FirstDifference(shown, run.states[60]), "");
+    EXPECT_EQ(history.Shown(), 60);
+    EXPECT_EQ(history.Last(), 150);
+
+    // Another state at the last step: recorded there as a change.
+    SimState edited = run.states[150];
+    edited.X[3] = 0.5L;
+    const Checkpoint changed = TakeCheckpoint(edited, LawKind::PGravons, CheckpointKind::Change);
+    EXPECT_EQ(history.Restore(changed, shown), RunHistory::Restored::Changed);
+    EXPECT_EQ(FirstDifference(shown, edited), "");
+    EXPECT_EQ(history.Last(), 150);
+    EXPECT_EQ(history.LawInForce(), LawKind::PGravons);
+    SimState again = run.sim;
+    ASSERT_TRUE(history.Show(150, again));
+    EXPECT_EQ(FirstDifference(again, edited), "");
+
+    // Another state at an earlier step: a history of its own from there.
+    SimState earlier = run.states[30];
+    earlier.V[5] = 1;
+    const Checkpoint elsewhere = TakeCheckpoint(earlier, LawKind::EGravons, CheckpointKind::Change);
+    EXPECT_EQ(history.Restore(elsewhere, shown), RunHistory::Restored::Restarted);
+    EXPECT_EQ(FirstDifference(shown, earlier), "");
+    EXPECT_EQ(history.First(), 30);
+    EXPECT_EQ(history.Last(), 30);
+}
+
+// Steps set aside come back in place of those made after the branch point, which are kept in
+// turn; the observables follow whichever steps are there.
+TEST(RunHistory, ABranchSwappedBackBringsItsStepsAndObservables) {
+    RecordedRun run(Cloud());
+    ARunWithChanges(run);
+    RunHistory& history = run.history;
+    SimState shown = run.sim;
+    ASSERT_TRUE(history.Show(70, shown));
+    const std::optional<BranchId> aside = history.DiscardAfter(70);
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(history.Last(), 70);
+    EXPECT_FALSE(history.DiscardAfter(70));
+    // A few other steps from step 70, under another law.
+    history.RunStarted(shown, LawKind::AcceleratZero);
+    for (StepNumber step = 71; step <= 75; ++step) {
+        ASSERT_FALSE(AdvanceOneStep(shown, LawKind::AcceleratZero, step));
+        shown.StepCount = step;
+        history.StepMade(shown);
+    }
+    history.RunEnded(shown);
+    const SimState other = shown;
+
+    const auto back = history.SwapBranch(*aside);
+    ASSERT_TRUE(back && back->kept);
+    EXPECT_FALSE(history.History().HasBranch(*aside));
+    EXPECT_EQ(history.Last(), 150);
+    EXPECT_EQ(history.Shown(), 70);
+    history.MeasureSome([] { return false; });
+    ASSERT_TRUE(history.ObservablesComplete());
+    EXPECT_EQ(history.Observables().LastStep(), 150);
+    for (const StepNumber step : {StepNumber(71), StepNumber(120), StepNumber(150)}) {
+        ASSERT_TRUE(history.Show(step, shown));
+        EXPECT_EQ(FirstDifference(shown, run.states[step]), "") << "step " << step;
+    }
+    // And the other way again.
+    ASSERT_TRUE(history.SwapBranch(*back->kept));
+    EXPECT_EQ(history.Last(), 75);
+    EXPECT_EQ(history.Shown(), 70);
+    ASSERT_TRUE(history.Show(75, shown));
+    EXPECT_EQ(FirstDifference(shown, other), "");
+    EXPECT_FALSE(history.SwapBranch(*aside));
+}
+
+// A snapshot shares a checkpoint that holds its very state, and copies one that does not; put
+// back, it gives the state, the names and the spiral flag again.
+TEST(ConfigurationSnapshot, SharesTheTimelinesCheckpointAndPutsEverythingBack) {
+    SimState sim = Cloud();
+    sim.ConfigName = "cloud.miv";
+    sim.ConfigNameHasFile = true;
+    sim.Gravon[40] = 9;  // a flag byte as it is held
+    const CheckpointPtr same = std::make_shared<const Checkpoint>(TakeCheckpoint(sim, LawKind::SPGravons, CheckpointKind::RunEnd));
+    const ConfigurationSnapshot shared = TakeSnapshot(sim, LawKind::SPGravons, same);
+    EXPECT_EQ(shared.state, same);
+    const ConfigurationSnapshot otherLaw = TakeSnapshot(sim, LawKind::EGravons, same);
+    EXPECT_NE(otherLaw.state, same);
+    EXPECT_FALSE(SameSnapshot(shared, otherLaw));
+
+    SimState changed = sim;
+    changed.X[2] = -4;
+    changed.Gravon[40] = 1;
+    changed.ConfigName = "other";
+    changed.ConfigNameHasFile = false;
+    changed.SpiralMode = true;
+    changed.StepCount = 99;
+    PutSnapshot(shared, changed);
+    EXPECT_EQ(FirstDifference(changed, sim), "");
+    EXPECT_EQ(changed.Gravon[40], 9);
+    EXPECT_EQ(changed.ConfigName, "cloud.miv");
+    EXPECT_TRUE(changed.ConfigNameHasFile);
+    EXPECT_FALSE(changed.SpiralMode);
+}

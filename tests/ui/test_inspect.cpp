@@ -15,11 +15,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUndoStack>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include "MivonConfigs.h"
+#include "RunWatchdog.h"
 #include "ScriptedDialogPrompts.h"
 #include "TestFiles.h"
 #include "core/Global.h"
@@ -84,6 +86,7 @@ class TestInspect : public QObject {
         // Start-up sets a dt of its own; the box gives the configuration's back.
         form_->EditDT->setText(NumberText(Extended(0.001L)));
         form_->EditDTExit();
+        StopRunawayRuns(*form_);
         form_->show();
         QApplication::processEvents();
         return *form_;
@@ -279,30 +282,31 @@ private slots:
         QCOMPARE(Sim.StepCount, 1);
         QCOMPARE(Sim.X[1], expected.X[1]);
         QCOMPARE(Sim.Z[3], expected.Z[3]);
-        // Going back to step 0 shows the mivon where the drag put it.
+        // Going back to step 0 shows the mivon where the drag put it; undoing the run and then the
+        // drag brings it back to where the file had it.
+        const Extended fileX = Four[0].x;
         const Extended arrangedX = expected.X[1] - expected.V[1] * Sim.Dt;
         form.ShowStep(0);
         QCOMPARE(PixelOf(1), from + QPoint(30, -20));
         QVERIFY(fabsl(Sim.X[1] - arrangedX) < 1e-12L);
+        QCOMPARE(form.UndoStack()->undoText(), QStringLiteral("Run steps 0\u20131"));
+        form.Undo1Click();
+        QCOMPARE(form.UndoStack()->undoText(), QStringLiteral("Move 1"));
+        form.Undo1Click();
+        QCOMPARE(Sim.X[1], fileX);
+        QCOMPARE(PixelOf(1), from);
     }
 
-    // At an earlier step a drag asks to continue from there: on Yes the steps after it go and the
-    // drag is the change of that step; on No the mivon stays where it was. Esc during a drag puts
-    // the mivon back and turns nothing.
-    void ArrangeAtAnEarlierStepAsksFirst() {
+    // At an earlier step a drag continues from there: the steps after it are set aside and the
+    // drag is the change of that step. Undo takes the drag back, then brings the steps back. Esc
+    // during a drag puts the mivon back and turns nothing.
+    void ArrangeAtAnEarlierStepContinuesFromThere() {
         TMainForm& form = Open();
         RunTo(10);
         form.ShowStep(5);
         form.Arrange1->trigger();
         const QPoint from = PixelOf(2);
         const SimState before = Sim;
-        prompts_->confirmAnswers = {false};
-        Drag(from, from + QPoint(0, 12));
-        QCOMPARE(prompts_->confirmations.size(), 1);
-        QCOMPARE(prompts_->confirmations.first(), QStringLiteral("Confirm|") + TMainForm::ContinueQuestion(5));
-        QCOMPARE(Sim.X[2], before.X[2]);
-        QCOMPARE(Sim.Z[2], before.Z[2]);
-        QCOMPARE(form.History().Last(), StepNumber(10));
 
         const Extended phi = View.Phi;
         QTest::mousePress(form_->Picture, Qt::LeftButton, {}, from);
@@ -310,14 +314,22 @@ private slots:
         QTest::mouseRelease(form_->Picture, Qt::LeftButton, {}, from + QPoint(25, 0));
         QCOMPARE(Sim.X[2], before.X[2]);
         QCOMPARE(View.Phi, phi);
-        QCOMPARE(prompts_->confirmations.size(), 1);
+        QCOMPARE(form.History().Last(), StepNumber(10));
 
-        prompts_->confirmAnswers = {true};
         Drag(from, from + QPoint(0, 12));
         QCOMPARE(PixelOf(2), from + QPoint(0, 12));
         QCOMPARE(form.History().Last(), StepNumber(5));
         QCOMPARE(form.History().Shown(), StepNumber(5));
         QCOMPARE(Sim.StepCount, 5);
+        QCOMPARE(form.UndoStack()->undoText(), QStringLiteral("Move 2"));
+
+        form.Undo1Click();
+        QCOMPARE(Sim.X[2], before.X[2]);
+        QCOMPARE(Sim.XNew[2], before.X[2]);
+        QCOMPARE(Sim.Z[2], before.Z[2]);
+        QCOMPARE(PixelOf(2), from);
+        form.Undo1Click();
+        QCOMPARE(form.History().Last(), StepNumber(10));
     }
 
     // A Shift drag takes hold of a mivon's velocity at its tip; a drag of the tip sets the

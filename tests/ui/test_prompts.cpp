@@ -86,6 +86,28 @@ private slots:
         QCOMPARE(opened, root.path());
     }
 
+    // Open lists timelines beside configurations, configurations first; Save writes configurations
+    // only.
+    void openOffersTimelinesAndSaveConfigurationsOnly() {
+        QtPrompts prompts;
+        QStringList filters;
+        QString selected;
+        const auto look = [&] {
+            OnNextFileDialog([&](QFileDialog& dialog) {
+                filters = dialog.nameFilters();
+                selected = dialog.selectedNameFilter();
+                dialog.reject();
+            });
+        };
+        look();
+        QVERIFY(prompts.OpenFileName(nullptr).isEmpty());
+        QCOMPARE(filters, QStringList({"Mivons files (*.miv)", "Kinetarium timelines (*.mivt)"}));
+        QCOMPARE(selected, QStringLiteral("Mivons files (*.miv)"));
+        look();
+        QVERIFY(prompts.SaveFileName(nullptr).isEmpty());
+        QCOMPARE(filters, QStringList({"Mivons files (*.miv)"}));
+    }
+
     // Once the program ends by a signal there is no one to answer: nothing is shown, and every
     // prompt answers as cancelled.
     void endedPromptsAnswerWithoutAsking() {

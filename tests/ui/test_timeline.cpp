@@ -24,9 +24,11 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUndoStack>
 #include <QValueAxis>
 #include <QtTest>
 
+#include "RunWatchdog.h"
 #include "ScriptedDialogPrompts.h"
 #include "TestFiles.h"
 #include "core/Global.h"
@@ -137,25 +139,25 @@ class TestTimeline : public QObject {
         const QString config = Path("cloud.miv");
         if (!WriteConfig(config, mivons, dt, annihilation)) qFatal("cannot write the configuration");
         WriteBytes(Path("Start.048"), config.toUtf8());
+        prompts_ = std::make_unique<ScriptedDialogPrompts>();
+        TMainForm& form = StartWindow();
+        // Start-up sets a dt of its own; the box gives the configuration's back.
+        form.EditDT->setText(NumberText(dt));
+        form.EditDTExit();
+        // That dt is where the tests begin, not an edit of theirs.
+        form.UndoStack()->clear();
+        return form;
+    }
+
+    // The window as the program starts it, with the file named on the command line if any.
+    TMainForm& StartWindow(const QString& named = {}) {
+        form_.reset();
         Sim = SimState{};
         View = ViewState{};
-        prompts_ = std::make_unique<ScriptedDialogPrompts>();
-        form_ = std::make_unique<TMainForm>(*prompts_, Path("Start.048"));
+        form_ = std::make_unique<TMainForm>(*prompts_, Path("Start.048"), named);
         editDlg_ = std::make_unique<QDialog>();
         form_->AttachDialogs(editDlg_.get(), nullptr);
-        // Start-up sets a dt of its own; the box gives the configuration's back.
-        form_->EditDT->setText(NumberText(dt));
-        form_->EditDTExit();
-        // A run whose stop went astray is ended here rather than hanging the test.
-        auto* watchdog = new QTimer(form_.get());
-        watchdog->setInterval(0);
-        connect(watchdog, &QTimer::timeout, watchdog, [] {
-            if (!Sim.Stopped && Sim.StepCount > 100000) {
-                Sim.Stopped = true;
-                qWarning("a run did not stop");
-            }
-        });
-        watchdog->start();
+        StopRunawayRuns(*form_);
         form_->show();
         QApplication::processEvents();
         return *form_;
@@ -408,27 +410,28 @@ private slots:
 
     // ------------------------------------------------------------------ continuing from a step
 
-    // At an earlier step, Go and every change ask before the steps after it are discarded: No
-    // keeps the history and the step shown as they are, Yes continues from there.
-    void continuingFromAnEarlierStepAsks_data() {
+    // At an earlier step, Go and every change continue from there without a question: the steps
+    // after it are set aside as an undo entry of their own, which brings them back, and a redo
+    // sets them aside again.
+    void continuingFromAnEarlierStepIsAnEntry_data() {
         QTest::addColumn<int>("change");  // 0 Go, 1 dt, 2 law, 3 zero velocities, 4 editor
-        QTest::addColumn<bool>("yes");
-        for (const auto& [name, change] : {std::pair{"Go", 0}, {"dt", 1}, {"law", 2}, {"zero velocities", 3}, {"editor", 4}}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, No").arg(name))) << change << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1, Yes").arg(name))) << change << true;
-        }
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("Go") << 0 << QStringLiteral("Run steps 25\u201330");
+        QTest::newRow("dt") << 1 << QStringLiteral("dt = 0.002");
+        QTest::newRow("law") << 2 << QStringLiteral("Law P-Gravons");
+        QTest::newRow("zero velocities") << 3 << QStringLiteral("Zero Velocities");
+        QTest::newRow("editor") << 4 << QStringLiteral("Edit Mivons");
     }
 
-    void continuingFromAnEarlierStepAsks() {
+    void continuingFromAnEarlierStepIsAnEntry() {
         QFETCH(int, change);
-        QFETCH(bool, yes);
+        QFETCH(QString, entry);
         TMainForm& form = OpenOn(Cloud);
         const SimState start = StartState();
         RunSteps(40);
         const QByteArray before = SaveTimeline("before.mivt");
         form.ShowStep(25);
         const SimState shown = Sim;
-        prompts_->confirmAnswers = {yes};
         prompts_->modalScript = [](QDialog&) {
             Sim.A[9] = 7;  // the editor recorded a value, then was cancelled
             return int(QDialog::Rejected);
@@ -452,40 +455,45 @@ private slots:
             form.New1->trigger();
             break;
         }
-        QCOMPARE(prompts_->confirmations,
-                 QStringList{"Confirm|" + TMainForm::ContinueQuestion(25)});
-        QCOMPARE(TMainForm::ContinueQuestion(25), QStringLiteral("Continue from step 25? The steps after it are discarded."));
-        if (!yes) {
-            // Nothing changed: the history, the state shown, the law and the dt box.
-            QCOMPARE(SaveTimeline("after.mivt"), before);
-            QVERIFY(SameStepState(Sim, shown));
-            QCOMPARE(form.History().Shown(), 25);
-            QCOMPARE(form.History().Last(), 40);
-            QCOMPARE(form.SelectedLaw(), LawKind::EGravons);
-            QCOMPARE(form.EditDT->text(), NumberText(Sim.Dt));
-            QVERIFY(Sim.Stopped);
-            return;
-        }
+        QVERIFY2(prompts_->confirmations.isEmpty(), qPrintable(prompts_->confirmations.join('\n')));
         // The steps after 25 are gone, and the change is the history's from step 25 on.
         QCOMPARE(form.History().Last(), change == 0 ? 30 : 25);
-        std::vector<Change> changes;
-        if (change == 1) changes.push_back({25, {}, 0.002L});
-        if (change == 2) changes.push_back({25, LawKind::PGravons, {}});
         if (change == 3) {
             for (int k = 1; k <= MaxSlots; ++k) QVERIFY(SameBits(Sim.V[k], 0) && SameBits(Sim.UNew[k], 0));
         }
         if (change == 4) QVERIFY(SameBits(Sim.A[9], 7));
+        const SimState changed = Sim;
+        const QByteArray afterBytes = SaveTimeline("after.mivt");
+
+        // Undo takes back the change, then the continuing: the steps after 25 are back, exactly.
+        QCOMPARE(form.Undo1->text(), "Undo " + entry);
+        form.Undo1->trigger();
+        QVERIFY(SameStepState(Sim, shown));
+        QCOMPARE(form.History().Shown(), 25);
+        QCOMPARE(form.SelectedLaw(), LawKind::EGravons);
+        QCOMPARE(form.EditDT->text(), NumberText(Sim.Dt));
+        QCOMPARE(form.Undo1->text(), QStringLiteral("Undo Continue from step 25"));
+        form.Undo1->trigger();
+        QCOMPARE(form.History().Last(), 40);
+        QCOMPARE(form.History().Shown(), 25);
+        QVERIFY(SameStepState(Sim, shown));
+        QCOMPARE(SaveTimeline("undone.mivt"), before);
+        QCOMPARE(form.Undo1->text(), QStringLiteral("Undo Run steps 0\u201340"));
+        // Redo makes both again.
+        form.Redo1->trigger();
+        form.Redo1->trigger();
+        QVERIFY(SameStepState(Sim, changed));
+        QCOMPARE(SaveTimeline("redone.mivt"), afterBytes);
+
         if (change == 0) {
             const std::vector<SimState> reference = ContinuousRun(start, LawKind::EGravons, 30, {});
             QVERIFY(SameStepState(Sim, reference[30]));
             return;
         }
         // What the history holds at step 25 is the changed state, and a run goes on from it.
-        const SimState changed = Sim;
         form.TimelineStart1->trigger();
         form.ShowStep(25);
         QVERIFY(SameStepState(Sim, changed));
-        prompts_->confirmations.clear();
         RunSteps(5);
         QVERIFY(prompts_->confirmations.isEmpty());
         SimState from = changed;
@@ -592,6 +600,56 @@ private slots:
 
     static bool StartsWithMagic(const QByteArray& bytes) { return bytes.startsWith("\x89MIVT"); }
 
+    // A timeline named on the command line opens as Open opens it; one that cannot be read is
+    // said with its name, and the easy square is shown.
+    void aTimelineNamedOnTheCommandLineOpensAsOpenDoes_data() {
+        QTest::addColumn<QString>("named");  // "run" is whole, "hurt" damaged, "gone.mivt" missing
+        QTest::newRow("whole") << "run";
+        QTest::newRow("damaged") << "hurt";
+        QTest::newRow("missing") << "gone.mivt";
+    }
+
+    void aTimelineNamedOnTheCommandLineOpensAsOpenDoes() {
+        QFETCH(QString, named);
+        OpenOn(Cloud);
+        RunWithChanges(70);
+        const SimState last = Sim;
+        QByteArray bytes = SaveTimeline("run.mivt");
+        // Named without the suffix, a timeline is known by its magic number.
+        WriteBytes(Path("run"), bytes);
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        WriteBytes(Path("hurt"), bytes);
+        const QByteArray startFile = FileBytes(Path("Start.048"));
+        prompts_->errors.clear();
+        TMainForm& form = StartWindow(Path(named));
+        QCOMPARE(FileBytes(Path("Start.048")), startFile);
+        QVERIFY(!Sim.SpiralMode);
+        QVERIFY(form.Go->isEnabled());
+        QVERIFY(form.History().Active());
+        if (named != "run") {
+            QCOMPARE(prompts_->errors.size(), 1);
+            QVERIFY2(prompts_->errors[0].startsWith("The timeline '" + Path(named) + "' could not be read: "),
+                     qPrintable(prompts_->errors[0]));
+            QCOMPARE(form.FName->text(), QStringLiteral("The easy square"));
+            QCOMPARE(form.History().Last(), 0);
+            QVERIFY(Sim.Gravon[1] && Sim.Gravon[4] && !Sim.Gravon[5]);
+            return;
+        }
+        QVERIFY2(prompts_->errors.isEmpty(), qPrintable(prompts_->errors.join('\n')));
+        QVERIFY(SameStepState(Sim, last));
+        QCOMPARE(form.History().Last(), 70);
+        QCOMPARE(form.History().Shown(), 70);
+        QCOMPARE(form.SelectedLaw(), LawKind::SEGravons);
+        QCOMPARE(form.EditDT->text(), NumberText(last.Dt));
+        QCOMPARE(form.FName->text(), Path("run"));
+        QCOMPARE(form.Bar()->StepLabel->text(), QStringLiteral("Step 70 of 70"));
+        // Save asks for a configuration's name.
+        prompts_->saveAnswers = {Path("last.miv")};
+        form.Save1->trigger();
+        QCOMPARE(prompts_->saveAsked, 1);
+        QCOMPARE(FileBytes(Path("last.miv")).size(), 3912);
+    }
+
     // A damaged timeline says why and changes nothing; a torn one is read up to its last whole
     // record, with a warning.
     void damagedAndTornTimelines_data() {
@@ -666,6 +724,9 @@ private slots:
             QVERIFY(!form.Bar()->StepSlider->isEnabled());
             QVERIFY(form.Bar()->StepLabel->text().isEmpty());
             QVERIFY(!form.StepBack1->isEnabled() && !form.TimelineStart1->isEnabled());
+            QVERIFY(!form.SaveTimelineAs1->isEnabled());
+            form.Mivons1->trigger();
+            QVERIFY(form.SaveTimelineAs1->isEnabled());
             return;
         }
         QCOMPARE(Sim.StepCount, 0);
