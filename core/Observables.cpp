@@ -5,9 +5,9 @@
 
 #include "core/ExactText.h"
 
-namespace {
-
 Extended SumOfSquares(Extended a, Extended b, Extended c) { return (a * a + b * b) + c * c; }
+
+namespace {
 
 void AppendCell(std::string& line, Extended value) {
     line += ',';

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/Global.h"
+#include "core/Vector3.h"
 
-struct Vector3 {
-    Extended x = 0, y = 0, z = 0;
-};
+// (a * a + b * b) + c * c: every sum of three squares below is formed so.
+Extended SumOfSquares(Extended a, Extended b, Extended c);
 
 // What a state shows of its live mivons, each of unit mass. Sums run over the live slots in
 // ascending order, starting from 0; every sum of three squares is (a * a + b * b) + c * c.

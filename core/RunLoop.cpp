@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/Annihilation.h"
+
 std::string StepFault::Message() const {
     std::string text = "Step " + std::to_string(step) + ": ";
     if (kind == Kind::Coincident)
@@ -99,15 +101,12 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber s
 
     if (!sim.AnnOn) return std::nullopt;
     // Flags are tested afresh for every pair, so each mivon goes with at most one partner and
-    // pairs form greedily in slot order. Equal parameters means a difference of exactly 0, and
-    // closeness is a box, not a distance: strictly less than AnnDistance on each axis.
+    // pairs form greedily in slot order.
     for (int i = 1; i <= n; ++i) {
         for (int j = 1; j <= n; ++j) {
-            if (i == j || !sim.Gravon[j] || !sim.Gravon[i] || (i + j) % 2 == 0) continue;
-            if (!(sim.A[j] - sim.A[i] == 0) || !(sim.B[j] - sim.B[i] == 0)) continue;
-            if (fabsl(sim.X[j] - sim.X[i]) < sim.AnnDistance &&
-                fabsl(sim.Y[j] - sim.Y[i]) < sim.AnnDistance &&
-                fabsl(sim.Z[j] - sim.Z[i]) < sim.AnnDistance) {
+            if (i == j || !sim.Gravon[j] || !sim.Gravon[i] || !OppositeParity(i, j)) continue;
+            if (!EqualParameters(sim, i, j)) continue;
+            if (InsideAnnihilationBox(sim, i, j)) {
                 sim.Gravon[j] = 0;
                 sim.Gravon[i] = 0;
                 if (annihilated != nullptr) annihilated->pairs[annihilated->count++] = {i, j};

@@ -1,6 +1,7 @@
 #include "ui/EditDlg.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -145,7 +146,13 @@ void TEditDlg::FillEditorGrid() {
 
 void TEditDlg::FormPaint() {
     SetText(EditFileName, PathText(Sim.ConfigName));
-    ShowSlot(1);
+    const int slot = std::exchange(openingSlot_, 1);
+    ShowSlot(slot >= 1 && slot <= MaxSlots ? slot : 1);
+    // A slot chosen elsewhere is the grid's row too, in view.
+    if (slot != 1 && slot >= 1 && slot <= MaxSlots) {
+        MivonsTable->setCurrentCell(slot - 1, 0);
+        MivonsTable->scrollToItem(MivonsTable->item(slot - 1, 0));
+    }
     ShowGlobals();
     FillEditorGrid();
 }

@@ -27,6 +27,8 @@ public:
     // the window system leave them as they are, so that nothing typed is lost to a repaint.
     void FormPaint();
     void MivonsTableDblClick();
+    // The next opening shows this slot in the boxes and selects its row, in place of slot 1.
+    void OpenAtSlot(int slot) { openingSlot_ = slot; }
     // Row r (1..48) of the grid is about to become the selected one.
     void MivonsTableSelectCell(int row);
     // Records the slot's boxes; true when every box was read and stored.
@@ -65,6 +67,7 @@ private:
     const OutputGuard* outputGuard_ = nullptr;
     QString startFilePath_;
     bool editVelocities_ = false;
+    int openingSlot_ = 1;
     bool wrote_ = false;
     QLabel* cornerCell_ = nullptr;
     QLineEdit* numericBoxes_[10] = {};

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QTimer>
@@ -221,6 +222,7 @@ void TMainForm::ConnectHandlers() {
         {ShowSpin, &TMainForm::ShowSpinClick},
         {ShowNumbersOfPoints, &TMainForm::ShowNumbersOfPointsClick},
         {MoveToCenter, &TMainForm::MoveToCenterClick},
+        {Arrange1, &TMainForm::Arrange1Click},
         {GenerateFigure1, &TMainForm::GenerateFigure1Click},
         {Plots1, &TMainForm::Plots1Click},
         {Trails1, &TMainForm::Trails1Click},
@@ -271,6 +273,9 @@ void TMainForm::ConnectHandlers() {
     connect(MivBack, &QPushButton::clicked, this, [this] { ViewCommand(&ZoomOut); });
     connect(MivForvard, &QPushButton::clicked, this, [this] { ViewCommand(&ZoomIn); });
     connect(Go, &QPushButton::clicked, this, &TMainForm::GoClick);
+    connect(InspectCopy, &QPushButton::clicked, this, &TMainForm::InspectCopyClick);
+    connect(MivonsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainForm::ListingSelectionChanged);
     connect(Null00, &QPushButton::clicked, this, &TMainForm::Null00Click);
     connect(TrackBar, &QSlider::valueChanged, this, &TMainForm::TrackBarChange);
     connect(Comment, &QPlainTextEdit::textChanged, this, &TMainForm::CommentChange);
@@ -325,6 +330,7 @@ Scene TMainForm::MakeScene() { return Scene{Sim, View, canvas_, Area()}; }
 void TMainForm::PresentImage() {
     imageDirty_ = false;
     Picture->ShowOwnDrawing();
+    PresentInspector();
 }
 
 void TMainForm::PresentListing() {
@@ -494,6 +500,11 @@ void TMainForm::FormResize() {
     PageControl->resize(std::max(left, 0), PageControl->height());
     MivonsTable->resize(std::max(left - 2, 0), MivonsTable->height());
     MivonsTable->SetColumnWidth(std::max((left - 30) / 6, 0));
+    // The inspector's page is laid out as the commentary's, its button at the right.
+    const int pageHeight = std::max(PageControl->height() - 29, 0);
+    InspectTable->resize(std::max(left + 3, 0), std::max(pageHeight - InspectCopy->height() - 2, 0));
+    InspectCopy->move(std::max(left + 3 - InspectCopy->width(), 0), InspectTable->height() + 1);
+    InspectHint->move(InspectHint->x(), InspectCopy->y() + (InspectCopy->height() - InspectHint->height()) / 2);
     RedrawViewNow();
 }
 
@@ -588,9 +599,19 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Enter presses Go while it is the default button; Esc, while it is the cancel button, is taken
-// before any control of the window (see EscapePressesStop).
+// before any control of the window (see EscapePressesStop). Without a run, Esc lets go of a drag,
+// or else of the chosen mivons.
 void TMainForm::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !Running() &&
+        (drag_ || !selection_.empty())) {
+        if (drag_) {
+            CancelArrangeDrag();
+        } else {
+            ClearSelection();
+        }
+        return;
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Go->isDefault() && Go->isEnabled()) {
         Go->click();
         return;
@@ -688,6 +709,8 @@ void TMainForm::SetRunningLook(bool running) {
     ShapeLime->SetColor(running ? GreenColor : LimeColor);
     // The submenu's items follow it: their shortcuts do not look at the submenu.
     for (QAction* item : {Images, Mivons1, Spiral1}) item->setEnabled(!running);
+    // Arranging by hand waits for the run to stop.
+    Arrange1->setEnabled(!running);
     Null00->setEnabled(!running);
 }
 
@@ -700,6 +723,11 @@ void TMainForm::GoClick() {
     }
     // At an earlier step the run goes on from there.
     ContinueFromShownStep();
+    // Arranging by hand ends with a run.
+    if (Arrange1->isChecked()) {
+        Arrange1->setChecked(false);
+        Arrange1Click();
+    }
     MatchHistoryToState();
     runStart_ = CurrentSnapshot();
     SetRunningLook(true);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 
 #include "core/ConfigurationSnapshot.h"
 #include "core/Extended.h"
+#include "core/Inspector.h"
 #include "core/Laws.h"
 #include "core/RunHistory.h"
 #include "core/ThreadedAccelerations.h"
@@ -175,6 +177,41 @@ public:
     StepNumber RecordInterval() const { return recordInterval_; }
     static constexpr StepNumber DefaultRecordInterval = 100;
 
+    // Picking, the inspector and arranging by hand (ui/MainFormInspect.cpp).
+    // The mivons chosen in the picture or the listing, in the order they were chosen.
+    static constexpr std::size_t MaxSelected = 3;
+    const std::vector<int>& Selection() const { return selection_; }
+    // Chooses these slots (live ones, at most MaxSelected, the last ones kept): the rings, the
+    // listing's rows and the inspector follow.
+    void SelectSlots(std::vector<int> chosen);
+    void ClearSelection() { SelectSlots({}); }
+    // A left click without movement at (x, y) in the drawing area: a plain click chooses the
+    // mivon there, or nothing over empty space; with Ctrl it adds the mivon, or takes it away.
+    void PictureClick(int x, int y, bool adding);
+    // A double-click on a mivon opens the editor as New does, at its slot.
+    void PictureDoubleClick(int x, int y);
+    // The tool tip over (x, y): the slot, A and B of the mivon there; empty over none.
+    QString PictureToolTip(int x, int y) const;
+    // The inspector's lines for the step shown, as its page shows them.
+    std::vector<InspectorLine> InspectorLines() const;
+    void InspectCopyClick();
+    void Arrange1Click();
+    // A left press at (x, y) in Arrange mode: true when it takes hold of a mivon, or of the tip of
+    // a chosen mivon's velocity arrow (with Shift, of the velocity of the mivon there), and the
+    // drag is then this window's, not the view's.
+    bool ArrangeDragStart(int x, int y, bool velocity);
+    void ArrangeDragMove(int x, int y);
+    void ArrangeDragEnd(int x, int y);
+    bool ArrangeDragging() const { return drag_.has_value(); }
+    // The arrow time T: a velocity arrow runs to the point position + velocity * T.
+    std::optional<Extended> ArrowTimeShown() const { return arrowTime_; }
+    // The one road by which arranging changes the state: the slot's shown position and velocity,
+    // synchronised so that the next run starts from them, as one change of the step shown (a
+    // change point on the timeline) and one undo entry, named after what the drag held. At an
+    // earlier step the run goes on from there. False when nothing changed: no such live mivon, or
+    // a run.
+    bool ArrangeMivon(int slot, const Vector3& position, const Vector3& velocity, bool isVelocity = false);
+
     // Window flags.
     bool ListVelocities = false;
     bool CommentChanged = false;
@@ -306,6 +343,14 @@ private:
     void ShowTimeNow(std::int64_t count);
     int OuterWidth() const;
     int PanTop() const;
+    // The listing's rows, the rings and the inspector after the selection changed.
+    void SelectionChanged();
+    // The listing's selected rows were changed by the user.
+    void ListingSelectionChanged();
+    // The inspector's page from the state shown; called whenever the picture is shown.
+    void PresentInspector();
+    // A drag in progress is let go: the mivon goes back to where it was.
+    void CancelArrangeDrag();
 
     Prompts& prompts_;
     std::string startFilePath_;
@@ -334,6 +379,19 @@ private:
     ImageCanvas shownCanvas_;
     // The file the recording goes to, every link resolved.
     std::string recordingFile_;
+    std::vector<int> selection_;
+    bool syncingListing_ = false;
+    std::optional<Extended> arrowTime_;
+    // A drag of Arrange mode: the slot, whether it holds the velocity's tip or the mivon, where the
+    // mouse took hold, and the values and arrow time before it.
+    struct ArrangeDrag {
+        int slot = 0;
+        bool velocity = false;
+        int fromX = 0, fromY = 0;
+        Vector3 position, velocityBefore;
+        Extended arrowTime = 1;
+    };
+    std::optional<ArrangeDrag> drag_;
     int runDepth_ = 0;
     bool closeRequested_ = false;
     // The unsaved work was asked about when a close was requested during a run.

@@ -9,6 +9,7 @@
 #include "ui/PlotsWindow.h"
 #include "ui/PngFile.h"
 #include "ui/Prompts.h"
+#include "view/Marks.h"
 #include "view/ViewState.h"
 
 // Plots, trails and pictures of the main window. Each is off until the user turns it on; a run
@@ -29,6 +30,9 @@ void TMainForm::RestartHistory() {
     FinishRecording();
     openTimelineFile_.clear();
     trails_.Clear();
+    // The slots chosen belong to the mivons shown so far.
+    CancelArrangeDrag();
+    ClearSelection();
     // The spiral image is no configuration: there is no history, nothing to plot and no trail.
     if (Sim.SpiralMode) {
         history_.Stop();
@@ -150,10 +154,16 @@ void TMainForm::SavePicture1Click() {
 
 const QImage& TMainForm::ShownImage() {
     const QImage& drawing = canvas_.Image();
-    if (!TrailsShown()) return drawing;
+    const bool marked = !Sim.SpiralMode && !selection_.empty();
+    if (!TrailsShown() && !marked) return drawing;
     if (shownCanvas_.Image().size() != drawing.size()) shownCanvas_.Resize(drawing.width(), drawing.height());
     ClearPicture(shownCanvas_, DrawingArea{drawing.width(), drawing.height()});
-    DrawTrails(trails_, Sim, View, shownCanvas_, Sim.StepCount);
+    if (TrailsShown()) DrawTrails(trails_, Sim, View, shownCanvas_, Sim.StepCount);
     shownCanvas_.LayOver(drawing);
+    // The marks of the chosen mivons lie over everything.
+    if (marked) {
+        if (Arrange1->isChecked()) DrawVelocityArrows(View, Sim, selection_, arrowTime_.value_or(1), shownCanvas_);
+        DrawSelectionRings(View, Sim, selection_, shownCanvas_);
+    }
     return shownCanvas_.Image();
 }

@@ -263,6 +263,8 @@ bool TMainForm::OpenTimeline(const QString& path) {
     NameFigure(file, PathText(file));
     openTimelineFile_ = file;
     trails_.Clear();
+    CancelArrangeDrag();
+    ClearSelection();
     if (TrailsShown()) {
         RebuildTrails(trails_, history_.History(), lastStep, &history_.Team());
         trailsUpTo_ = lastStep;

@@ -18,17 +18,6 @@ std::int32_t ToPixel(Extended value) {
     return static_cast<std::int32_t>(rounded);
 }
 
-struct Rotated {
-    Extended rx, ry, rz;
-};
-
-// Each sum is taken from the left, as written.
-Rotated Rotate(const RotationMatrix& r, Extended x, Extended y, Extended z) {
-    return {r[0][0] * x + r[0][1] * y + r[0][2] * z,
-            r[1][0] * x + r[1][1] * y + r[1][2] * z,
-            r[2][0] * x + r[2][1] * y + r[2][2] * z};
-}
-
 void ProjectInto(ViewState& view, int slot, Extended rx, Extended rz) {
     const auto [x, y] = ProjectPoint(view, rx, rz);
     view.ScreenX[slot] = x;
@@ -65,10 +54,27 @@ std::pair<std::int32_t, std::int32_t> ProjectPoint(const ViewState& view, Extend
     return {ToPixel(px), ToPixel(py)};
 }
 
+RotationMatrix MivonsRotation(const ViewState& view) {
+    return MakeRotMatrix(view.Teta, view.Psi, view.Phi);
+}
+
+// Each sum is taken from the left, as written.
+RotatedPoint RotatePoint(const RotationMatrix& r, Extended x, Extended y, Extended z) {
+    return {r[0][0] * x + r[0][1] * y + r[0][2] * z,
+            r[1][0] * x + r[1][1] * y + r[1][2] * z,
+            r[2][0] * x + r[2][1] * y + r[2][2] * z};
+}
+
+ModelProjection ProjectModel(const ViewState& view, const RotationMatrix& r, Extended x, Extended y, Extended z) {
+    const RotatedPoint p = RotatePoint(r, x, y, z);
+    const auto [px, py] = ProjectPoint(view, p.rx, p.rz);
+    return {p, px, py};
+}
+
 std::pair<std::int32_t, std::int32_t> ProjectModelPoint(const ViewState& view, const RotationMatrix& r, Extended x,
                                                         Extended y, Extended z) {
-    const Rotated p = Rotate(r, x, y, z);
-    return ProjectPoint(view, p.rx, p.rz);
+    const ModelProjection p = ProjectModel(view, r, x, y, z);
+    return {p.x, p.y};
 }
 
 void ProjectMivons(const SimState& sim, ViewState& view) {
@@ -85,7 +91,7 @@ void RotateFigure(SimState& sim, ViewState& view, int count) {
     const int last = count > MaxSlots ? MaxSlots : count;
     for (int i = 1; i <= last; ++i) {
         // All three from the old coordinates before any is stored.
-        const Rotated p = Rotate(view.RotMatrix, sim.ViewX[i], sim.ViewY[i], sim.ViewZ[i]);
+        const RotatedPoint p = RotatePoint(view.RotMatrix, sim.ViewX[i], sim.ViewY[i], sim.ViewZ[i]);
         sim.ViewX[i] = p.rx;
         sim.ViewY[i] = p.ry;
         sim.ViewZ[i] = p.rz;

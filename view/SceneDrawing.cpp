@@ -47,7 +47,7 @@ void ClearPicture(Canvas& canvas, DrawingArea area) {
 }
 
 void DrawMivons(const SimState& sim, ViewState& view, Canvas& canvas, DrawingArea area) {
-    BuildRotMatrix(view, view.Teta, view.Psi, view.Phi);
+    view.RotMatrix = MivonsRotation(view);
     ProjectMivons(sim, view);
     ClearPicture(canvas, area);
     const int slots = SlotsInUse(sim);

@@ -62,7 +62,7 @@ Rgb TrailColour(int slot) { return Palette[((slot - 1) % PaletteSize + PaletteSi
 
 void DrawTrails(const TrailHistory& trails, const SimState& sim, const ViewState& view, Canvas& canvas,
                 std::int64_t upToStep) {
-    const RotationMatrix r = MakeRotMatrix(view.Teta, view.Psi, view.Phi);
+    const RotationMatrix r = MivonsRotation(view);
     std::size_t count = trails.Count();
     while (count > 0 && trails.At(count - 1).step > upToStep) --count;
     const int slots = SlotsInUse(sim);

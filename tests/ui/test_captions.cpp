@@ -134,6 +134,9 @@ QList<CaptionRow> CaptionTable() {
     rows.append({"main", "Null00", "Yes Null"});
     rows.append({"main", "tab 0", ""});
     rows.append({"main", "tab 1", ""});
+    rows.append({"main", "tab 2", ""});
+    rows.append({"main", "InspectHint", ""});
+    rows.append({"main", "InspectCopy", ""});
     for (const char* text : {"=A= false", "=A= true"}) rows.append({"main", "listing corner", text});
     for (const char* text : {"A", "B", "X", "Y", "Z", "u(x)", "u(y)", "u(z)"})
         rows.append({"main", "listing column", text});

@@ -35,6 +35,7 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include "MivonConfigs.h"
 #include "ScriptedDialogPrompts.h"
 #include "TestFiles.h"
 #include "core/Global.h"
@@ -59,36 +60,6 @@ const QRgb LimePixel = qRgb(0, 255, 0);
 const QRgb BlackPixel = qRgb(0, 0, 0);
 
 QRgb ToQRgb(Rgb colour) { return qRgb(colour.red, colour.green, colour.blue); }
-
-struct Mivon {
-    int slot;
-    Extended x, y, z;
-    Extended v = 0, u = 0, w = 0;
-    Extended a = 5, b = 1.5L;
-    FlagByte flag = 1;
-};
-
-// A configuration file of these mivons, annihilation off unless asked for.
-bool WriteConfig(const QString& path, const std::vector<Mivon>& mivons, Extended dt, Extended annDistance = 0.01L,
-                 FlagByte annOn = 0) {
-    SimState state{};
-    state.SlotCount = MaxSlots;
-    state.Dt = dt;
-    state.AnnDistance = annDistance;
-    state.AnnOn = annOn;
-    for (const Mivon& m : mivons) {
-        state.Gravon[m.slot] = m.flag;
-        state.A[m.slot] = m.a;
-        state.B[m.slot] = m.b;
-        state.X[m.slot] = m.x;
-        state.Y[m.slot] = m.y;
-        state.Z[m.slot] = m.z;
-        state.V[m.slot] = m.v;
-        state.U[m.slot] = m.u;
-        state.W[m.slot] = m.w;
-    }
-    return WriteConfigFile(state, path.toStdString()).Ok();
-}
 
 // Three mivons far apart, each moving on its own: slot 1 to the right, slot 2 down, slot 4 up.
 const std::vector<Mivon> Movers = {

@@ -72,6 +72,19 @@ inline ViewState StartupView() {
     return view;
 }
 
+// The start-up view turned by the view angles, zoomed and shifted.
+inline ViewState TurnedView(Extended teta, Extended psi, Extended phi, Extended scale, Extended shiftX = 0,
+                            Extended shiftY = 0) {
+    ViewState view = StartupView();
+    view.Teta = teta;
+    view.Psi = psi;
+    view.Phi = phi;
+    view.Scale = scale;
+    view.ShiftX = shiftX;
+    view.ShiftY = shiftY;
+    return view;
+}
+
 inline SimState EmptySim() {
     SimState sim;
     sim.SlotCount = 48;
