@@ -5,7 +5,13 @@
 #include <time.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -80,13 +86,104 @@ SimState FirstLive(int live) {
 // always working whatever the live count. Wall-clock time: the work is spread over threads.
 void ThreadedStep(benchmark::State& state, LawKind law, int threads, int live) {
     const SimState start = FirstLive(live);
-    ThreadedAccelerations team(threads, 0);
+    ThreadedAccelerations team(threads, StepSharing::Always);
     for (auto _ : state) {
         SimState sim = start;
         auto fault = AdvanceOneStep(sim, law, 1, &team);
         benchmark::DoNotOptimize(fault);
         benchmark::DoNotOptimize(sim.X[1]);
     }
+}
+
+// What else runs on the machine during a batch run.
+enum class Load {
+    Idle,
+    Spinner,  // another process spinning on one CPU
+    Twin,     // the same run started at the same time beside it, as a sweep runs them
+};
+
+const char* LoadName(Load load) {
+    switch (load) {
+    case Load::Idle: return "Idle";
+    case Load::Spinner: return "Spinner";
+    case Load::Twin: return "Twin";
+    }
+    return "";
+}
+
+// A process of the benchmark's own that spins on the last CPU this process may use, for as long
+// as the object lives.
+class SpinningProcess {
+public:
+    SpinningProcess() {
+        cpu_set_t mask;
+        if (sched_getaffinity(0, sizeof mask, &mask) != 0) return;
+        int last = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &mask)) last = cpu;
+        pid_ = fork();
+        if (pid_ == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(last, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            for (unsigned long n = 0;; ++n) benchmark::DoNotOptimize(n);
+        }
+    }
+    ~SpinningProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    SpinningProcess(const SpinningProcess&) = delete;
+    SpinningProcess& operator=(const SpinningProcess&) = delete;
+    bool Running() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A batch run as kinetarium-cli makes it: RunLoop over `steps` steps of the 48 live mivons.
+constexpr int BatchSteps = 2000;
+
+void BatchRunOnce(LawKind law, int threads, StepSharing sharing) {
+    struct Hooks : RunHooks {
+        LawKind law;
+        int left = BatchSteps;
+        explicit Hooks(LawKind l) : law(l) {}
+        LawKind SelectedLaw() override { return law; }
+        void StepDone(SimState&) override {}
+        void PumpEvents(SimState& sim) override {
+            if (--left == 0) sim.Stopped = true;
+        }
+    } hooks(law);
+    SimState sim = Start;
+    sim.Stopped = false;
+    benchmark::DoNotOptimize(RunLoop(sim, hooks, 0, threads, sharing));
+    benchmark::DoNotOptimize(sim.X[1]);
+}
+
+// Whole runs, wall-clock: on two threads the run chooses for itself, as the batch tool's does,
+// unless `sharing` says to share every step; under a load of its own.
+void BatchRun(benchmark::State& state, LawKind law, int threads, StepSharing sharing, Load load) {
+    std::unique_ptr<SpinningProcess> spinner;
+    if (load == Load::Spinner) {
+        spinner = std::make_unique<SpinningProcess>();
+        if (!spinner->Running()) {
+            state.SkipWithError("no spinning process");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        if (load == Load::Twin) {
+            std::thread twin(BatchRunOnce, law, threads, sharing);
+            BatchRunOnce(law, threads, sharing);
+            twin.join();
+        } else {
+            BatchRunOnce(law, threads, sharing);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * BatchSteps);
 }
 
 // What the plots and the stats command measure after every step, on the same 48 live mivons.
@@ -102,7 +199,7 @@ void MeasureAll(benchmark::State& state) {
 // keeps up to a million steps, under SE, whose pairs are the dearest.
 void Replay256(benchmark::State& state, int threads) {
     const Checkpoint from = TakeCheckpoint(Start, LawKind::SEGravons, CheckpointKind::Start);
-    ThreadedAccelerations team(threads, 0);
+    ThreadedAccelerations team(threads, StepSharing::Always);
     SimState sim = Start;
     for (auto _ : state) {
         RestoreCheckpoint(from, sim);
@@ -250,6 +347,19 @@ std::string ThreadedName(int live, int threads, const char* law) {
     return "Live" + std::to_string(live) + "/Threads" + std::to_string(threads) + "/" + law;
 }
 
+struct RunMode {
+    const char* name;
+    int threads;
+    StepSharing sharing;
+};
+constexpr RunMode RunModes[] = {{"Threads1", 1, StepSharing::Adaptive},
+                                {"Threads2", 2, StepSharing::Adaptive},
+                                {"Threads2Shared", 2, StepSharing::Always}};
+
+std::string RunName(const char* law, Load load, const RunMode& mode) {
+    return std::string("Run48/") + law + "/" + LoadName(load) + "/" + mode.name;
+}
+
 const bool Registered = [] {
     for (const NamedLaw& l : Laws) {
         benchmark::RegisterBenchmark((std::string("Step48/Literal/") + l.name).c_str(), LiteralStep, l.law)
@@ -284,6 +394,22 @@ const bool Registered = [] {
                     ->UseRealTime()
                     ->MinTime(0.2);
     }
+    // Whole runs: each law on an idle machine, E under the two loads, where two threads sharing
+    // every step show what the run's own choice saves.
+    for (const NamedLaw& l : Laws) {
+        if (l.law == LawKind::AcceleratZero) continue;
+        for (const Load load : {Load::Idle, Load::Spinner, Load::Twin}) {
+            if (load != Load::Idle && l.law != LawKind::EGravons) continue;
+            for (const RunMode& mode : RunModes) {
+                if (load == Load::Idle && mode.sharing == StepSharing::Always) continue;
+                benchmark::RegisterBenchmark(RunName(l.name, load, mode).c_str(), BatchRun, l.law, mode.threads,
+                                             mode.sharing, load)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->Iterations(1);
+            }
+        }
+    }
     benchmark::RegisterBenchmark("Record/EncodeDecode", RecordEncodeDecode)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Record/FileRoundTrip", RecordFileRoundTrip)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Listing/NumberToText240", Listing240)->Unit(benchmark::kMicrosecond);
@@ -299,7 +425,8 @@ const bool Registered = [] {
 
 // The console table, then from the times of the same run (medians when repeated): the ratio
 // literal/shared-pair per law (CPU times), one thread against two at 48 live mivons (wall-clock
-// times) and the smallest live count from which two threads stay faster than one.
+// times), the smallest live count from which two threads stay faster than one, and for whole
+// runs the gain of two threads on an idle machine and their time against one thread's under load.
 class EngineRatios : public RatioReporter {
 public:
     void Keep(const Run& run) override {
@@ -366,6 +493,33 @@ public:
                 std::snprintf(line, sizeof line, "Live   %-4s two threads faster from: %d live (one thread below %d)\n",
                               l.name, from, MinLiveForThreads);
             GetOutputStream() << line;
+        }
+        for (const NamedLaw& l : Laws) {
+            const auto one = realTime_.find(RunName(l.name, Load::Idle, RunModes[0]));
+            const auto two = realTime_.find(RunName(l.name, Load::Idle, RunModes[1]));
+            if (one == realTime_.end() || two == realTime_.end() || two->second <= 0) continue;
+            const double gain = one->second / two->second;
+            std::snprintf(line, sizeof line, "Run48  %-4s idle, one thread/two threads: %6.2f x (wall)", l.name, gain);
+            GetOutputStream() << line;
+            const auto stepOne = realTime_.find(ThreadedName(48, 1, l.name));
+            const auto stepTwo = realTime_.find(ThreadedName(48, 2, l.name));
+            if (stepOne != realTime_.end() && stepTwo != realTime_.end() && stepTwo->second > 0) {
+                const double stepGain = stepOne->second / stepTwo->second;
+                std::snprintf(line, sizeof line, ", %5.1f %% of the step's own %.2f x", 100 * gain / stepGain, stepGain);
+                GetOutputStream() << line;
+            }
+            GetOutputStream() << "\n";
+        }
+        for (const Load load : {Load::Spinner, Load::Twin}) {
+            const auto one = realTime_.find(RunName("E", load, RunModes[0]));
+            if (one == realTime_.end() || one->second <= 0) continue;
+            for (const RunMode& mode : {RunModes[1], RunModes[2]}) {
+                const auto other = realTime_.find(RunName("E", load, mode));
+                if (other == realTime_.end()) continue;
+                std::snprintf(line, sizeof line, "Run48  E    %-7s %-14s time/one thread's: %6.2f (wall)\n",
+                              LoadName(load), mode.name, other->second / one->second);
+                GetOutputStream() << line;
+            }
         }
         ConsoleReporter::Finalize();
     }

@@ -41,6 +41,15 @@ double ThreadSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// Processor time of the whole process, the workers' included: on a busy machine the work a run
+// costs, whatever the wait for a CPU. Under `taskset -c 0` the run has one thread, and this is
+// the work of the window against the bare step's alone.
+double ProcessSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Wall-clock time, where the window's run spreads each step over threads: this thread's CPU time
 // would not hold the whole of it.
 double WallSeconds() {
@@ -127,7 +136,8 @@ void RunWindow(TMainForm& form, StepNumber steps) {
     form.Go->click();
 }
 
-// Turns the listing, the plots window and the trails on or off.
+// Turns the listing, the plots window and the trails on or off; trails that were on start afresh,
+// so that every row with trails draws them from the same first sample on.
 void Choose(TMainForm& form, bool listing, bool plots, bool trails) {
     form.ShowList->setChecked(listing);
     if (plots) {
@@ -135,7 +145,8 @@ void Choose(TMainForm& form, bool listing, bool plots, bool trails) {
     } else if (form.Plots()) {
         form.Plots()->close();
     }
-    if (form.Trails1->isChecked() != trails) form.Trails1->trigger();
+    if (form.Trails1->isChecked()) form.Trails1->trigger();
+    if (trails) form.Trails1->trigger();
     QApplication::processEvents();
 }
 
@@ -149,19 +160,21 @@ void BM_WindowRun(benchmark::State& state) {
     ThreadedAccelerations team(AutomaticThreadCount());
     SimState bare = window.start;
     StepNumber bareSteps = 0;
-    double windowSeconds = 0, bareSeconds = 0;
+    double windowSeconds = 0, bareSeconds = 0, windowWork = 0, bareWork = 0;
     for (auto _ : state) {
-        const double t0 = WallSeconds();
+        const double t0 = WallSeconds(), w0 = ProcessSeconds();
         RunWindow(form, StepsPerIteration);
         windowSeconds += WallSeconds() - t0;
+        windowWork += ProcessSeconds() - w0;
 
         // The same steps on the same states and threads, without the window.
         state.PauseTiming();
-        const double b0 = WallSeconds();
+        const double b0 = WallSeconds(), bw0 = ProcessSeconds();
         for (std::int32_t n = 1; n <= StepsPerIteration; ++n) {
             benchmark::DoNotOptimize(AdvanceOneStep(bare, LawKind::EGravons, ++bareSteps, &team));
         }
         bareSeconds += WallSeconds() - b0;
+        bareWork += ProcessSeconds() - bw0;
         state.ResumeTiming();
     }
     if (Sim.StepCount != bareSteps) state.SkipWithError("the window's run stopped early");
@@ -170,6 +183,7 @@ void BM_WindowRun(benchmark::State& state) {
     state.counters["window_steps_per_s"] = steps / windowSeconds;
     state.counters["bare_steps_per_s"] = steps / bareSeconds;
     state.counters["window_vs_bare"] = bareSeconds / windowSeconds;
+    state.counters["work_window_vs_bare"] = bareWork / windowWork;
     state.counters["threads"] = team.Threads();
 }
 BENCHMARK(BM_WindowRun)
@@ -230,21 +244,31 @@ BENCHMARK(BM_BareStep)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMic
 
 // The console table, then each window run against the run with everything off. Both are taken
 // as a share of the bare step's rate measured beside them, which the machine's other work slows
-// as much as the window's.
+// as much as the window's; and the same in processor time, which on a busy machine is the steadier
+// figure for a run on one thread (taskset -c 0).
 class WindowRatios : public RatioReporter {
 public:
     void Keep(const Run& run) override {
         const auto share = run.counters.find("window_vs_bare");
         if (share != run.counters.end()) shares_[run.run_name.args] = share->second.value;
+        const auto work = run.counters.find("work_window_vs_bare");
+        if (work != run.counters.end()) works_[run.run_name.args] = work->second.value;
     }
     void Finalize() override {
         const auto off = shares_.find("listing:0/plots:0/trails:0");
         if (off != shares_.end() && off->second > 0) {
             for (const auto& [args, share] : shares_) {
                 char line[128];
-                std::snprintf(line, sizeof line, "%-28s %5.3f of the bare step  %6.1f %% of all off\n", args.c_str(),
+                std::snprintf(line, sizeof line, "%-28s %5.3f of the bare step  %6.1f %% of all off", args.c_str(),
                               share, 100 * share / off->second);
                 GetOutputStream() << line;
+                const auto work = works_.find(args), offWork = works_.find(off->first);
+                if (work != works_.end() && offWork != works_.end() && offWork->second > 0) {
+                    std::snprintf(line, sizeof line, "   (processor time: %5.3f, %6.1f %%)", work->second,
+                                  100 * work->second / offWork->second);
+                    GetOutputStream() << line;
+                }
+                GetOutputStream() << "\n";
             }
         }
         ConsoleReporter::Finalize();
@@ -252,6 +276,7 @@ public:
 
 private:
     std::map<std::string, double> shares_;
+    std::map<std::string, double> works_;
 };
 
 }  // namespace

@@ -116,8 +116,9 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber s
     return std::nullopt;
 }
 
-std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads) {
-    ThreadedAccelerations team(threads);
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads,
+                                 StepSharing sharing) {
+    ThreadedAccelerations team(threads, sharing);
     return RunLoop(sim, hooks, startCount, team);
 }
 

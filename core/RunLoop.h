@@ -60,8 +60,10 @@ public:
 // configuration is replaced during the run (ConfigurationReplaced, from the pump or a hook), the
 // steps go on from the new configuration's count.
 // A refused step sets Stopped and ends the run with its fault; the state is the last good one.
-// threads (1..MaxStepThreads) share each step's accelerations; their workers live for the run.
-std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads = 1);
+// Up to `threads` (1..MaxStepThreads) share each step's accelerations, where the run measures that
+// to be faster than one; their workers live for the run.
+std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, int threads = 1,
+                                 StepSharing sharing = StepSharing::Adaptive);
 // The same on a team that the caller keeps, for a run made of many short parts (a script's calls),
 // which would otherwise start and end the workers for each part.
 std::optional<StepFault> RunLoop(SimState& sim, RunHooks& hooks, StepNumber startCount, ThreadedAccelerations& team);

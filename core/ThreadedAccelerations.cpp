@@ -34,6 +34,33 @@ namespace {
 
 constexpr int MaxPairs = MaxSlots * (MaxSlots - 1) / 2;
 
+// A row of the triangle holds a slot's pairs with the live slots after it, so the rows shrink
+// along it: the first are claimed alone, the small ones at its end together, so that no claim is
+// for fewer pairs than this. The last claims of a step are small, and the threads finish together.
+constexpr int LeastPairsPerChunk = 8;
+// The slots' sums are claimed this many at a time; each costs about a pair's terms.
+constexpr int SlotsPerChunk = 4;
+
+// The claim counter is one word: the step (32 bits), the next chunk to claim and the step's number
+// of chunks (16 bits each). A thread reads nothing of a step before it has claimed a chunk of it.
+struct Claim {
+    std::uint32_t step;
+    int next;
+    int count;
+};
+constexpr std::uint64_t NextChunk = std::uint64_t{1} << 16;
+std::uint64_t Pack(std::uint32_t step, int next, int count) {
+    return (std::uint64_t{step} << 32) | (std::uint64_t(next) << 16) | std::uint64_t(count);
+}
+Claim Unpack(std::uint64_t word) {
+    return {static_cast<std::uint32_t>(word >> 32), static_cast<int>((word >> 16) & 0xFFFF),
+            static_cast<int>(word & 0xFFFF)};
+}
+bool Claimable(std::uint64_t word) {
+    const Claim c = Unpack(word);
+    return c.next < c.count;
+}
+
 // How long a thread spins for a hand-off before it sleeps. Waking a sleeping thread takes tens
 // of microseconds, a good part of a step; a spinning one answers at once. Each thread adapts its
 // own spin between the two bounds: a wait that ends in sleep halves it, a wait that ends while
@@ -47,25 +74,6 @@ inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
-}
-
-// Estimated cost of forming one pair's terms, in tenths of one extended exponential (about 60 ns
-// on the machines we measured): a pair whose two B are equal saves the exponential or power of
-// its second direction. The sine and cosine make the SE and SP pairs three times as dear.
-struct PairCost {
-    int shared;   // every pair
-    int secondB;  // only a pair with two different B
-};
-
-PairCost CostOf(LawKind law) {
-    switch (law) {
-    case LawKind::EGravons: return {35, 10};
-    case LawKind::PGravons: return {37, 10};
-    case LawKind::SEGravons: return {105, 10};
-    case LawKind::SPGravons: return {100, 10};
-    case LawKind::AcceleratZero: break;
-    }
-    return {0, 0};
 }
 
 }  // namespace
@@ -83,40 +91,40 @@ public:
 
 private:
     void WorkerMain(int index);
-    void Work(int index, std::uint64_t step);
+    // Claims and works chunks of the current step until none is left to claim.
+    void WorkChunks(int index);
+    void WorkChunk(int index, int chunk);
     void Plan();
-    // Phase 1, the wait for every thread's terms, phase 2.
     template <LawKind law>
-    void Phases(int index, std::uint64_t step);
+    void Work(int chunk, int rowChunks);
     template <LawKind law>
-    void FormPairs(int index);
+    void FormRows(int chunk);
     template <LawKind law>
-    void SumSlots(int index);
+    void SumSlots(int chunk);
 
-    // Thread `index` waits until ready() holds: it spins for a while, then sleeps until a Publish
-    // makes it hold.
+    // Thread `index` waits until ready() holds: it spins for a while, then sleeps until a Wake.
     template <class Ready>
     void Await(int index, Ready ready);
-    // Every change that another thread may be waiting for goes through here, under the mutex,
-    // so that a thread about to sleep cannot miss it.
-    template <class Change>
-    void Publish(Change change);
+    // After a change that another thread may be waiting for: a thread about to sleep either sees
+    // the change or is woken.
+    void Wake();
 
     const int threads_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::atomic<std::uint64_t> step_{0};    // moves once per Compute; the workers start on it
-    std::atomic<std::uint64_t> formed_{0};  // arrivals after phase 1, all steps together
-    std::atomic<std::uint64_t> summed_{0};  // workers done with phase 2, all steps together
-    bool quit_ = false;                     // set with the last move of step_
+    std::atomic<bool> quit_{false};
+    alignas(64) std::atomic<std::uint64_t> claim_{0};
+    alignas(64) std::atomic<int> done_{0};  // chunks of the current step finished
     // Each thread's own spin (see Await), on a cache line of its own.
     struct alignas(64) Spin {
         std::chrono::steady_clock::duration time = LongestSpin;
     };
     Spin spin_[MaxStepThreads];
 
-    // The job of the current step: written by the caller before step_ moves, read-only afterwards.
+    // The job of the current step: written by the caller before the claim counter moves to it,
+    // read-only until every chunk is done.
+    std::uint32_t step_ = 0;
     const SimState* sim_ = nullptr;
     LawKind law_ = LawKind::AcceleratZero;
     Accelerations* out_ = nullptr;
@@ -124,15 +132,14 @@ private:
     int live_[MaxSlots]{};
     int count_ = 0;
 
-    // The split, kept while the live slots, their B and the law stay the same.
-    int rowStart_[MaxSlots]{};               // index of pair (p, p + 1) in terms_
-    int pairBegin_[MaxStepThreads + 1]{};    // phase 1: a slice of the pairs per thread
-    int slotBegin_[MaxStepThreads + 1]{};    // phase 2: a slice of the live slots per thread
+    // The chunks, kept while the live slots stay the same.
+    int rowStart_[MaxSlots]{};          // index of pair (p, p + 1) in terms_
+    int rowChunkBegin_[MaxSlots + 1]{};  // the first row of each chunk of rows
+    int rowChunks_ = 0;
+    int chunks_ = 0;                     // rows' chunks, then slots' chunks
     bool planned_ = false;
-    LawKind plannedLaw_ = LawKind::AcceleratZero;
     int plannedLive_[MaxSlots]{};
     int plannedCount_ = 0;
-    Extended plannedB_[MaxSlots]{};
 
     std::vector<PairTerms> terms_;  // pair (p, q), p < q, at rowStart_[p] + q - p - 1
 };
@@ -147,10 +154,8 @@ ThreadedAccelerations::Team::Team(int threads) : threads_(threads), terms_(MaxPa
         for (int index = 1; index < threads_; ++index) workers_.emplace_back(&Team::WorkerMain, this, index);
     } catch (...) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        Publish([this] {
-            quit_ = true;
-            step_.fetch_add(1, std::memory_order_release);
-        });
+        quit_.store(true, std::memory_order_release);
+        Wake();
         for (std::thread& worker : workers_) worker.join();
         throw;
     }
@@ -158,10 +163,8 @@ ThreadedAccelerations::Team::Team(int threads) : threads_(threads), terms_(MaxPa
 }
 
 ThreadedAccelerations::Team::~Team() {
-    Publish([this] {
-        quit_ = true;
-        step_.fetch_add(1, std::memory_order_release);
-    });
+    quit_.store(true, std::memory_order_release);
+    Wake();
     for (std::thread& worker : workers_) worker.join();
 }
 
@@ -186,22 +189,20 @@ void ThreadedAccelerations::Team::Await(int index, Ready ready) {
     changed_.wait(lock, ready);
 }
 
-template <class Change>
-void ThreadedAccelerations::Team::Publish(Change change) {
-    {
-        std::lock_guard lock(mutex_);
-        change();
-    }
+void ThreadedAccelerations::Team::Wake() {
+    // A thread that tested its condition under the mutex and found it false is asleep by the time
+    // this lock is had, so the notification reaches it.
+    { std::lock_guard lock(mutex_); }
     changed_.notify_all();
 }
 
 void ThreadedAccelerations::Team::WorkerMain(int index) {
-    std::uint64_t seen = 0;
     for (;;) {
-        Await(index, [&] { return step_.load(std::memory_order_acquire) != seen; });
-        seen = step_.load(std::memory_order_acquire);
-        if (quit_) return;
-        Work(index, seen);
+        Await(index, [this] {
+            return quit_.load(std::memory_order_acquire) || Claimable(claim_.load(std::memory_order_acquire));
+        });
+        if (quit_.load(std::memory_order_acquire)) return;
+        WorkChunks(index);
     }
 }
 
@@ -216,92 +217,87 @@ void ThreadedAccelerations::Team::Compute(const SimState& sim, LawKind law, cons
     std::copy(live, live + count, live_);
     count_ = count;
     Plan();
-
-    const std::uint64_t step = step_.load(std::memory_order_relaxed) + 1;
-    Publish([&] { step_.store(step, std::memory_order_release); });
-    Work(0, step);
-    const std::uint64_t workersDone = static_cast<std::uint64_t>(threads_ - 1) * step;
-    Await(0, [&] { return summed_.load(std::memory_order_acquire) >= workersDone; });
+    done_.store(0, std::memory_order_relaxed);
+    ++step_;
+    claim_.store(Pack(step_, 0, chunks_), std::memory_order_release);
+    Wake();
+    WorkChunks(0);
+    const int chunks = chunks_;
+    Await(0, [&] { return done_.load(std::memory_order_acquire) == chunks; });
 }
 
-void ThreadedAccelerations::Team::Work(int index, std::uint64_t step) {
-    if (index != 0) std::fesetenv(&env_);
-    switch (law_) {
-    case LawKind::EGravons: Phases<LawKind::EGravons>(index, step); break;
-    case LawKind::PGravons: Phases<LawKind::PGravons>(index, step); break;
-    case LawKind::SEGravons: Phases<LawKind::SEGravons>(index, step); break;
-    case LawKind::SPGravons: Phases<LawKind::SPGravons>(index, step); break;
-    case LawKind::AcceleratZero: Phases<LawKind::AcceleratZero>(index, step); break;
+void ThreadedAccelerations::Team::WorkChunks(int index) {
+    for (;;) {
+        std::uint64_t word = claim_.load(std::memory_order_acquire);
+        do {
+            if (!Claimable(word)) return;
+        } while (!claim_.compare_exchange_weak(word, word + NextChunk, std::memory_order_acq_rel,
+                                               std::memory_order_acquire));
+        WorkChunk(index, Unpack(word).next);
     }
-    if (index != 0) Publish([this] { summed_.fetch_add(1, std::memory_order_release); });
 }
 
-// Without interaction there is nothing to form or sum (every entry stays +0), but the threads
-// still meet, so that the counts of the hand-offs stay in step.
-template <LawKind law>
-void ThreadedAccelerations::Team::Phases(int index, std::uint64_t step) {
-    if constexpr (law != LawKind::AcceleratZero) FormPairs<law>(index);
-    // Phase 2 reads the terms that every thread formed.
-    Publish([this] { formed_.fetch_add(1, std::memory_order_release); });
-    const std::uint64_t allFormed = static_cast<std::uint64_t>(threads_) * step;
-    Await(index, [&] { return formed_.load(std::memory_order_acquire) >= allFormed; });
-    if constexpr (law != LawKind::AcceleratZero) SumSlots<law>(index);
+void ThreadedAccelerations::Team::WorkChunk(int index, int chunk) {
+    // Read before the chunk is counted as done: the last count lets the caller go on to the next step.
+    const int rowChunks = rowChunks_, chunks = chunks_;
+    if (index != 0) std::fesetenv(&env_);
+    if (chunk >= rowChunks) {
+        // The sums read the terms of every row.
+        Await(index, [&] { return done_.load(std::memory_order_acquire) >= rowChunks; });
+    }
+    switch (law_) {
+    case LawKind::EGravons: Work<LawKind::EGravons>(chunk, rowChunks); break;
+    case LawKind::PGravons: Work<LawKind::PGravons>(chunk, rowChunks); break;
+    case LawKind::SEGravons: Work<LawKind::SEGravons>(chunk, rowChunks); break;
+    case LawKind::SPGravons: Work<LawKind::SPGravons>(chunk, rowChunks); break;
+    // Without interaction every entry stays +0.
+    case LawKind::AcceleratZero: break;
+    }
+    const int done = done_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (done == rowChunks || done == chunks) Wake();
 }
 
 void ThreadedAccelerations::Team::Plan() {
-    const SimState& sim = *sim_;
-    const bool same = planned_ && plannedLaw_ == law_ && plannedCount_ == count_ &&
-                      std::equal(live_, live_ + count_, plannedLive_) &&
-                      std::equal(live_, live_ + count_, plannedB_,
-                                 [&sim](int k, Extended b) { return SameBits(sim.B[k], b); });
+    const bool same = planned_ && plannedCount_ == count_ && std::equal(live_, live_ + count_, plannedLive_);
     if (same) return;
     planned_ = true;
-    plannedLaw_ = law_;
     plannedCount_ = count_;
-    for (int p = 0; p < count_; ++p) {
-        plannedLive_[p] = live_[p];
-        plannedB_[p] = sim.B[live_[p]];
-    }
+    std::copy(live_, live_ + count_, plannedLive_);
 
-    // Rows shrink along the triangle, so the pairs are cut where the running cost crosses each
-    // thread's share, not at equal row or pair counts.
-    const PairCost cost = CostOf(law_);
-    std::vector<std::int64_t> costBefore(1, 0);  // running cost before each pair
     int pairs = 0;
+    rowChunks_ = 0;
+    int chunkPairs = 0;
     for (int p = 0; p < count_; ++p) {
         rowStart_[p] = pairs;
-        for (int q = p + 1; q < count_; ++q, ++pairs) {
-            const bool sameB = SameBits(sim.B[live_[p]], sim.B[live_[q]]);
-            costBefore.push_back(costBefore.back() + cost.shared + (sameB ? 0 : cost.secondB));
-        }
+        const int rowPairs = count_ - p - 1;
+        if (rowPairs == 0) break;
+        if (chunkPairs == 0) rowChunkBegin_[rowChunks_++] = p;
+        chunkPairs += rowPairs;
+        pairs += rowPairs;
+        if (chunkPairs >= LeastPairsPerChunk) chunkPairs = 0;
     }
-    const std::int64_t total = costBefore.back();
-    pairBegin_[0] = 0;
-    for (int t = 1; t < threads_; ++t) {
-        const std::int64_t share = total * t / threads_;
-        const auto cut = std::lower_bound(costBefore.begin(), costBefore.end(), share);
-        pairBegin_[t] = std::max(pairBegin_[t - 1], static_cast<int>(cut - costBefore.begin()));
-    }
-    pairBegin_[threads_] = pairs;
-    // Every slot sums the same number of partners.
-    for (int t = 0; t <= threads_; ++t) slotBegin_[t] = count_ * t / threads_;
+    rowChunkBegin_[rowChunks_] = std::max(count_ - 1, 0);
+    chunks_ = rowChunks_ + (count_ + SlotsPerChunk - 1) / SlotsPerChunk;
 }
 
 template <LawKind law>
-void ThreadedAccelerations::Team::FormPairs(int index) {
+void ThreadedAccelerations::Team::Work(int chunk, int rowChunks) {
+    if (chunk < rowChunks)
+        FormRows<law>(chunk);
+    else
+        SumSlots<law>(chunk - rowChunks);
+}
+
+template <LawKind law>
+void ThreadedAccelerations::Team::FormRows(int chunk) {
     const SimState& sim = *sim_;
-    int pair = pairBegin_[index];
-    const int end = pairBegin_[index + 1];
-    if (pair >= end) return;
-    int p = static_cast<int>(std::upper_bound(rowStart_, rowStart_ + count_, pair) - rowStart_) - 1;
-    int q = p + 1 + (pair - rowStart_[p]);
-    for (; pair < end; ++pair) {
-        const int i = live_[p], j = live_[q];
-        const Extended dx = sim.X[i] - sim.X[j], dy = sim.Y[i] - sim.Y[j], dz = sim.Z[i] - sim.Z[j];
-        FormTerms<law>(terms_[pair], (dx * dx + dy * dy) + dz * dz, sim.B[i], sim.B[j]);
-        if (++q == count_) {
-            ++p;
-            q = p + 1;
+    for (int p = rowChunkBegin_[chunk]; p < rowChunkBegin_[chunk + 1]; ++p) {
+        const int i = live_[p];
+        PairTerms* row = terms_.data() + rowStart_[p];
+        for (int q = p + 1; q < count_; ++q) {
+            const int j = live_[q];
+            const Extended dx = sim.X[i] - sim.X[j], dy = sim.Y[i] - sim.Y[j], dz = sim.Z[i] - sim.Z[j];
+            FormTerms<law>(row[q - p - 1], (dx * dx + dy * dy) + dz * dz, sim.B[i], sim.B[j]);
         }
     }
 }
@@ -309,10 +305,11 @@ void ThreadedAccelerations::Team::FormPairs(int index) {
 // Slot k's partners in ascending order: those before it hold k's column of the triangle (their
 // terms toward k are toJ), those after it k's row (toI).
 template <LawKind law>
-void ThreadedAccelerations::Team::SumSlots(int index) {
+void ThreadedAccelerations::Team::SumSlots(int chunk) {
     const SimState& sim = *sim_;
     Accelerations& out = *out_;
-    for (int p = slotBegin_[index]; p < slotBegin_[index + 1]; ++p) {
+    const int first = chunk * SlotsPerChunk, end = std::min(count_, first + SlotsPerChunk);
+    for (int p = first; p < end; ++p) {
         const int k = live_[p];
         const Extended xk = sim.X[k], yk = sim.Y[k], zk = sim.Z[k];
         Extended sumX = 0, sumY = 0, sumZ = 0;
@@ -339,7 +336,7 @@ void ThreadedAccelerations::Team::SumSlots(int index) {
     }
 }
 
-ThreadedAccelerations::ThreadedAccelerations(int threads, int minLive) : minLive_(minLive) {
+ThreadedAccelerations::ThreadedAccelerations(int threads, StepSharing sharing) : sharing_(sharing) {
     threads = std::clamp(threads, 1, MaxStepThreads);
     if (threads == 1) return;
     try {
@@ -358,9 +355,27 @@ int ThreadedAccelerations::Threads() const {
 void ThreadedAccelerations::Compute(const SimState& sim, LawKind law, Accelerations& out) {
     int live[MaxSlots];
     const int count = LiveSlots(sim, live);
-    if (!team_ || law == LawKind::AcceleratZero || count < minLive_) {
+    const bool always = sharing_ == StepSharing::Always;
+    if (!team_ || law == LawKind::AcceleratZero || (!always && count < MinLiveForThreads)) {
         ComputeAccelerations(sim, law, out);
         return;
     }
-    team_->Compute(sim, law, live, count, out);
+    if (always) {
+        team_->Compute(sim, law, live, count, out);
+        ++sharedSteps_;
+        return;
+    }
+    if (law != chosenLaw_ || count != chosenLive_) {
+        chosenLaw_ = law;
+        chosenLive_ = count;
+        choice_.Restart();
+    }
+    const bool shared = choice_.Shared();
+    const auto start = std::chrono::steady_clock::now();
+    if (shared)
+        team_->Compute(sim, law, live, count, out);
+    else
+        ComputeAccelerations(sim, law, out);
+    choice_.Took(std::chrono::steady_clock::now() - start);
+    sharedSteps_ += shared;
 }

@@ -46,8 +46,11 @@ namespace {
 
 // During a run the picture is shown at most at the display's rate (ms), and the listing, whose
 // repaint costs several steps, at most 25 times a second: numbers changing faster are not read.
+// The plots follow the picture, as often as the listing: a chart lays out its whole curve again
+// for any change it is handed, which at the display's rate would cost a third of the run.
 constexpr qint64 PictureInterval = 16;
 constexpr qint64 ListingInterval = 40;
+constexpr qint64 PlotsInterval = 40;
 
 const QColor LimeColor(0, 255, 0);
 const QColor GreenColor(0, 128, 0);
@@ -742,6 +745,7 @@ void TMainForm::GoClick() {
     PresentUndo();
     pictureClock_.start();
     listingClock_.start();
+    plotsClock_.start();
     history_.RunStarted(Sim, SelectedLaw());
     // The step is spread over the CPUs this process may use; the bits are those of one thread.
     const std::optional<StepFault> fault = RunLoop(Sim, hooks, Sim.StepCount, AutomaticThreadCount());
@@ -774,6 +778,12 @@ void TMainForm::GoClick() {
     }
 }
 
+void TMainForm::RefreshPlotsAtPace() {
+    if (!PlotsShown() || (plotsClock_.isValid() && plotsClock_.elapsed() < PlotsInterval)) return;
+    plots_->Refresh();
+    plotsClock_.start();
+}
+
 // The time label, like the picture, is shown at the display's pace: a label repainted at every
 // step would cost many steps each.
 void TMainForm::StepDone() {
@@ -787,6 +797,7 @@ void TMainForm::StepDone() {
     if (ShowList->isChecked()) RefreshListing();
     if (pictureClock_.elapsed() >= PictureInterval) {
         PresentImage();
+        RefreshPlotsAtPace();
         if (timeDirty_) PresentTime();
         PresentTimeline();
         pictureClock_.restart();

@@ -298,6 +298,8 @@ private:
     // Open's road for a configuration file; false when it could not be read.
     bool OpenConfiguration(const QString& path);
     bool PlotsShown() const;
+    // The plots take what changed since their last refresh, at most every PlotsInterval.
+    void RefreshPlotsAtPace();
     // Asks for the file and the interval and writes the first frame; false when nothing is recorded.
     bool StartRecording();
     // Writes out the frames and puts the file in the target's place; says so if that fails.
@@ -413,6 +415,7 @@ private:
     QSize outerSize_;
     QElapsedTimer pictureClock_;
     QElapsedTimer listingClock_;
+    QElapsedTimer plotsClock_;
     // The memo's text as it is in its commentary file (or at start-up), that file, and the
     // encoding it came in, which a save keeps where it can.
     QString commentSavedText_;

@@ -207,6 +207,8 @@ void TMainForm::MeasureObservablesLater() {
         if (PlotsShown()) plots_->Refresh();
         return;
     }
+    // During a run the plots follow the picture; otherwise they follow the measuring.
+    if (!Running()) RefreshPlotsAtPace();
     measureTimer_->setInterval(Running() ? MeasureIntervalDuringRun : 0);
     if (!measureTimer_->isActive()) measureTimer_->start();
 }

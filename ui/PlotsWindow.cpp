@@ -99,28 +99,14 @@ void SetSpan(QValueAxis& axis, const AxisSpan& span) {
     }
 }
 
-// A chart draws a path through all its points and works out its outline for the mouse, both at
-// every change: more points than its width can show only cost time. Each of `columns` equal
-// stretches of the steps keeps its lowest and highest point, so that spikes stay in sight.
-QList<QPointF> ThinForDisplay(const QList<QPointF>& points, int columns) {
-    if (points.size() <= 2 * columns) return points;
-    const double first = points.front().x(), span = points.back().x() - first;
-    QList<QPointF> thin;
-    qsizetype begin = 0;
-    while (begin < points.size()) {
-        const int column = std::min(columns - 1, static_cast<int>((points[begin].x() - first) / span * columns));
-        qsizetype end = begin, lowest = begin, highest = begin;
-        while (end < points.size() &&
-               std::min(columns - 1, static_cast<int>((points[end].x() - first) / span * columns)) == column) {
-            if (points[end].y() < points[lowest].y()) lowest = end;
-            if (points[end].y() > points[highest].y()) highest = end;
-            ++end;
-        }
-        thin.append(points[std::min(lowest, highest)]);
-        if (lowest != highest) thin.append(points[std::max(lowest, highest)]);
-        begin = end;
-    }
-    return thin;
+// A curve's points from `from` on, in the unit its chart shows them in.
+QList<QPointF> ChartPoints(const std::vector<CurvePoint>& points, std::size_t from, int exponent) {
+    const double unit = exponent == 0 ? 1.0 : std::pow(10.0, exponent);
+    QList<QPointF> chart;
+    chart.reserve(static_cast<qsizetype>(points.size() - std::min(from, points.size())));
+    for (std::size_t i = from; i < points.size(); ++i)
+        chart.append(QPointF(static_cast<double>(points[i].step), static_cast<double>(points[i].value) / unit));
+    return chart;
 }
 
 }  // namespace
@@ -182,11 +168,16 @@ QLineSeries* TPlotsWindow::Series(Curve curve) const { return PlotOf(curve).seri
 QValueAxis* TPlotsWindow::StepAxis(Curve curve) const { return PlotOf(curve).steps; }
 QValueAxis* TPlotsWindow::ValueAxis(Curve curve) const { return PlotOf(curve).values; }
 
-void TPlotsWindow::RowsReplaced() { Refresh(); }
-
-void TPlotsWindow::RowAdded(const ObservableRow&) {
-    if (!refreshClock_.isValid() || refreshClock_.elapsed() >= RefreshInterval) Refresh();
+void TPlotsWindow::RowsReplaced() {
+    columns_.Reset(columns_.Columns());
+    history_.ForEachRow([this](const ObservableRow& row) { columns_.Add(row); });
+    Refresh();
 }
+
+void TPlotsWindow::RowAdded(const ObservableRow& row) { columns_.Add(row); }
+
+// Two pixels to a column: a column draws its lowest and its highest value.
+int TPlotsWindow::ChartWidth() const { return EnergyChart->width(); }
 
 void TPlotsWindow::SetCursorStep(std::optional<StepNumber> step) {
     if (step == cursorStep_) return;
@@ -219,64 +210,71 @@ bool TPlotsWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPlotsWindow::Refresh() {
-    refreshClock_.start();
-    std::array<QList<QPointF>, std::size(AllCurves)> points;
-    std::optional<std::int64_t> firstStep, lastStep;
-    history_.ForEachRow([&](const ObservableRow& row) {
-        if (!firstStep) firstStep = row.step;
-        lastStep = row.step;
-        for (const Curve curve : AllCurves) {
-            const std::optional<Extended> value = CurveValue(row, curve);
-            if (value && std::isfinite(*value))
-                points[static_cast<std::size_t>(curve)].append(
-                    QPointF(static_cast<double>(row.step), static_cast<double>(*value)));
-        }
-    });
-    const double first = firstStep ? static_cast<double>(*firstStep) : 0;
-    const double last = lastStep ? static_cast<double>(*lastStep) : 0;
-    for (const Curve curve : AllCurves) {
-        Plot& plot = plots_[static_cast<std::size_t>(curve)];
-        QList<QPointF>& curvePoints = points[static_cast<std::size_t>(curve)];
-        double low = INFINITY, high = -INFINITY;
-        for (const QPointF& p : curvePoints) {
-            low = std::min(low, p.y());
-            high = std::max(high, p.y());
-        }
-        const int exponent = ExponentFor(low, high);
-        const bool newExponent = exponent != plot.exponent;
-        if (exponent != 0) {
-            const double unit = std::pow(10.0, exponent);
-            for (QPointF& p : curvePoints) p.setY(p.y() / unit);
-            low /= unit;
-            high /= unit;
-        }
-        if (newExponent) {
-            plot.exponent = exponent;
-            plot.values->setTitleText(exponent == 0 ? QString() : QStringLiteral("× 1e%1").arg(exponent));
-        }
-        const bool count = curve == Curve::Live;
-        const AxisSpan steps = SpanFor(first, last, true, false);
-        const AxisSpan values = SpanFor(low, high, count, true);
-        const bool newSteps = !Keeps(*plot.steps, first, last) && steps != SpanOf(*plot.steps);
-        const bool newValues =
-            (newExponent || !Keeps(*plot.values, low, high)) && values != SpanOf(*plot.values);
-        // Every change of an axis makes the chart lay its curve out anew: the axes change while
-        // the curve is empty, and the curve is laid out once, with its new points.
-        if (newSteps || newValues) {
-            plot.series->clear();
-            if (newSteps) SetSpan(*plot.steps, steps);
-            if (newValues) SetSpan(*plot.values, values);
-        }
-        // A lone point is no line: it shows as a dot.
-        plot.series->setPointsVisible(curvePoints.size() == 1);
-        plot.series->replace(ThinForDisplay(curvePoints, DisplayColumns));
+    // A chart of another width: its columns are cut anew from the kept rows.
+    const int columns = std::max(1, ChartWidth() / 2);
+    const bool newColumns = columns != columns_.Columns();
+    if (newColumns) {
+        columns_.Reset(columns);
+        history_.ForEachRow([this](const ObservableRow& row) { columns_.Add(row); });
     }
+    for (const Curve curve : AllCurves) RefreshCurve(curve, newColumns);
+    columns_.Taken();
     PlaceCursor();
     const std::size_t rows = history_.Count();
     QString rowsText = rows == 1 ? tr("1 row") : tr("%1 rows").arg(rows);
     if (history_.RowsPerBucket() > 1)
         rowsText += tr(", the extremes of every %1 steps").arg(history_.RowsPerBucket());
     RowsLabel->setText(rowsText);
+}
+
+void TPlotsWindow::RefreshCurve(Curve curve, bool allPoints) {
+    Plot& plot = plots_[static_cast<std::size_t>(curve)];
+    const std::vector<CurvePoint>& points = columns_.Points(curve);
+    const double first = static_cast<double>(columns_.FirstStep());
+    const double last = static_cast<double>(columns_.LastStep());
+    double low = INFINITY, high = -INFINITY;
+    for (const CurvePoint& p : points) {
+        low = std::min(low, static_cast<double>(p.value));
+        high = std::max(high, static_cast<double>(p.value));
+    }
+    const int exponent = ExponentFor(low, high);
+    const bool newExponent = exponent != plot.exponent;
+    if (exponent != 0) {
+        const double unit = std::pow(10.0, exponent);
+        low /= unit;
+        high /= unit;
+    }
+    if (newExponent) {
+        plot.exponent = exponent;
+        plot.values->setTitleText(exponent == 0 ? QString() : QStringLiteral("× 1e%1").arg(exponent));
+    }
+    const bool count = curve == Curve::Live;
+    const AxisSpan steps = SpanFor(first, last, true, false);
+    const AxisSpan values = SpanFor(low, high, count, true);
+    const bool newSteps = !Keeps(*plot.steps, first, last) && steps != SpanOf(*plot.steps);
+    const bool newValues = (newExponent || !Keeps(*plot.values, low, high)) && values != SpanOf(*plot.values);
+    // Every change of an axis makes the chart lay its curve out anew: the axes change while
+    // the curve is empty, and the curve is laid out once, with its new points.
+    if (newSteps || newValues) {
+        plot.series->clear();
+        if (newSteps) SetSpan(*plot.steps, steps);
+        if (newValues) SetSpan(*plot.values, values);
+    }
+    // A lone point is no line: it shows as a dot.
+    const bool lone = points.size() == 1;
+    if (plot.series->pointsVisible() != lone) plot.series->setPointsVisible(lone);
+    // The points before the first that changed are in the chart already. A chart lays its whole
+    // curve out again at every change it is handed, one point or many: each curve gets one.
+    const std::size_t kept = static_cast<std::size_t>(plot.series->count());
+    const std::size_t from = allPoints || newExponent ? 0 : std::min(columns_.FirstChanged(curve), kept);
+    if (from == kept && points.size() == kept) return;
+    if (from == kept && points.size() == kept + 1) {
+        plot.series->append(ChartPoints(points, from, exponent).front());
+    } else if (from + 1 == kept && points.size() == kept) {
+        plot.series->replace(static_cast<qsizetype>(from), ChartPoints(points, from, exponent).front());
+    } else {
+        plot.series->replace(ChartPoints(points, 0, exponent));
+    }
 }
 
 void TPlotsWindow::ExportCsvClick() {

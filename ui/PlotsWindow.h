@@ -3,11 +3,11 @@
 #include <array>
 #include <optional>
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include "core/Global.h"
 #include "core/ObservableHistory.h"
+#include "core/PlotColumns.h"
 #include "ui_PlotsWindow.h"
 
 class OutputGuard;
@@ -20,14 +20,13 @@ class Prompts;
 // that the main window keeps; a cursor line marks the step shown, and a click on a chart names a
 // step to go to. It exports the rows as CSV and the charts as PNG. Its controls are those of its
 // form (ui/PlotsWindow.ui).
+//
+// The charts are fed by PlotColumns, at most one point per pixel across, and a refresh hands each
+// chart only the points that changed since the last; the main window refreshes at the picture's
+// pace.
 class TPlotsWindow : public QWidget, public Ui::PlotsWindow {
     Q_OBJECT
 public:
-    // During a run the curves are drawn anew at most this often (ms): 10 times a second.
-    static constexpr qint64 RefreshInterval = 100;
-    // A curve shows the lowest and highest of its kept rows in each of this many stretches of the
-    // steps, each two or three pixels of a chart.
-    static constexpr int DisplayColumns = 200;
     // The size of the tick labels of the axes, in pixels; titles are a pixel larger.
     static constexpr int LabelPixels = 10;
 
@@ -36,9 +35,9 @@ public:
 
     // Rows were taken away or replaced: the curves are drawn anew from the history now.
     void RowsReplaced();
-    // A row was added to the history; the curves follow at most every RefreshInterval.
+    // A row was added to the history; the curves show it from the next Refresh on.
     void RowAdded(const ObservableRow& row);
-    // Draws the curves from every kept row now.
+    // Hands the curves and axes what changed since the last Refresh.
     void Refresh();
     // The step shown, marked on every chart by a vertical line; none hides the line.
     void SetCursorStep(std::optional<StepNumber> step);
@@ -52,6 +51,8 @@ public:
     // The power of ten that a curve's points and axis are in: 0, or a multiple of three for
     // values below 0.001 or from a million.
     int ShownExponent(Curve curve) const { return PlotOf(curve).exponent; }
+    // How many pixels across a chart has: a curve draws at most as many points.
+    int ChartWidth() const;
 
     // The exports are kept off the files the program holds.
     void SetOutputGuard(const OutputGuard* guard) { outputGuard_ = guard; }
@@ -77,13 +78,14 @@ private:
         int exponent = 0;
     };
     const Plot& PlotOf(Curve curve) const { return plots_[static_cast<std::size_t>(curve)]; }
+    void RefreshCurve(Curve curve, bool allPoints);
     // Puts each chart's cursor line at the step shown, across its value axis.
     void PlaceCursor();
 
     Prompts& prompts_;
     const OutputGuard* outputGuard_ = nullptr;
     const ObservableHistory& history_;
+    PlotColumns columns_;
     std::optional<StepNumber> cursorStep_;
     std::array<Plot, std::size(AllCurves)> plots_;
-    QElapsedTimer refreshClock_;
 };

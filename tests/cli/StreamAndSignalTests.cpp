@@ -7,6 +7,7 @@
 #include <limits>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "CliHarness.h"
@@ -69,7 +70,9 @@ int StepReached(const std::string& message, const char* pattern) {
 }
 
 bool IsTemporaryOf(const std::string& name, const std::string& target) {
-    return name.rfind("." + target + ".partial-", 0) == 0;
+    constexpr std::string_view suffix = ".partial-";
+    return name.size() >= target.size() + 1 + suffix.size() && name[0] == '.' &&
+           name.compare(1, target.size(), target) == 0 && name.compare(1 + target.size(), suffix.size(), suffix) == 0;
 }
 
 struct StreamCase {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -10,6 +12,7 @@
 
 #include "EngineTestSupport.h"
 #include "core/ObservableHistory.h"
+#include "core/PlotColumns.h"
 #include "core/Observables.h"
 
 namespace {
@@ -373,6 +376,147 @@ TEST(ObservableHistory, ClearStartsAfresh) {
     ASSERT_EQ(history.Rows().size(), 1u);
     EXPECT_EQ(history.Rows()[0].step, 5);
     EXPECT_EQ(history.RowsPerBucket(), 1);
+}
+
+
+// ------------------------------------------------------------------ what the charts draw
+
+// The points a chart of `columns` columns must show of these rows: per column of the given span,
+// the first row with the lowest value and the first with the highest, in step order.
+std::vector<CurvePoint> ExpectedPoints(const std::vector<ObservableRow>& rows, Curve curve, std::int64_t span) {
+    std::vector<CurvePoint> points;
+    std::optional<std::int64_t> column;
+    CurvePoint low, high;
+    const auto flush = [&] {
+        if (!column) return;
+        if (low.step == high.step) {
+            points.push_back(low);
+        } else {
+            points.push_back(low.step < high.step ? low : high);
+            points.push_back(low.step < high.step ? high : low);
+        }
+    };
+    for (const ObservableRow& row : rows) {
+        const std::optional<Extended> value = CurveValue(row, curve);
+        if (!value || !std::isfinite(*value)) continue;
+        const std::int64_t index = (row.step - rows.front().step) / span;
+        const CurvePoint point{row.step, *value};
+        if (column != index) {
+            flush();
+            column = index;
+            low = high = point;
+            continue;
+        }
+        if (*value < low.value) low = point;
+        if (*value > high.value) high = point;
+    }
+    flush();
+    return points;
+}
+
+bool SamePoints(const std::vector<CurvePoint>& a, const std::vector<CurvePoint>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const CurvePoint& p, const CurvePoint& q) {
+               return p.step == q.step && SameBits(p.value, q.value);
+           });
+}
+
+// While the rows fit in the columns, each is a column of its own: every row is a point.
+TEST(PlotColumns, UpToTheColumnCountEveryRowIsAPoint) {
+    PlotColumns columns(50);
+    for (std::int64_t step = 7; step < 57; ++step) columns.Add(CalmRow(step));
+    EXPECT_EQ(columns.StepsPerColumn(), 1);
+    EXPECT_EQ(columns.FirstStep(), 7);
+    EXPECT_EQ(columns.LastStep(), 56);
+    for (const Curve curve : AllCurves) {
+        const std::vector<CurvePoint>& points = columns.Points(curve);
+        ASSERT_EQ(points.size(), 50u);
+        for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(points[i].step, 7 + std::int64_t(i));
+    }
+    columns.Add(CalmRow(57));
+    EXPECT_EQ(columns.StepsPerColumn(), 2);
+}
+
+// A random run with spikes, missing and non-finite values: after every few rows each curve holds
+// exactly the extremes of each column, at most two points per column, the column span the
+// smallest power of two that holds the run; and a chart that took only the points from the first
+// changed one on holds the same points as the columns.
+TEST(PlotColumns, EachColumnHoldsItsExtremesAndTheChangesRebuildTheCurve) {
+    std::mt19937_64 rng(2024);
+    std::uniform_real_distribution<double> unit(0, 1);
+    constexpr int Columns = 37;
+    PlotColumns columns(Columns);
+    std::vector<ObservableRow> rows;
+    std::array<std::vector<CurvePoint>, std::size(AllCurves)> charts;
+    int doublings = 0;
+    std::int64_t span = 1;
+    for (std::int64_t step = 100; step < 6100; ++step) {
+        const double draw = unit(rng);
+        std::optional<Extended> distance = unit(rng);
+        if (draw < 0.05) distance = std::nullopt;
+        if (draw > 0.99) distance = std::numeric_limits<Extended>::infinity();
+        const Extended energy = draw > 0.998 ? 1000 : unit(rng);
+        rows.push_back(Row(step, energy, unit(rng) < 0.5 ? 1 : unit(rng), static_cast<int>(unit(rng) * 3), distance));
+        columns.Add(rows.back());
+        doublings += columns.StepsPerColumn() != span;
+        span = columns.StepsPerColumn();
+        if (unit(rng) < 0.3) continue;
+        EXPECT_LT((step - 100) / span, Columns);
+        if (span > 1) {
+            EXPECT_GE((step - 100) / (span / 2), Columns) << "the span is larger than it needs to be";
+        }
+        for (const Curve curve : AllCurves) {
+            const std::vector<CurvePoint>& points = columns.Points(curve);
+            ASSERT_TRUE(SamePoints(points, ExpectedPoints(rows, curve, span))) << "step " << step;
+            ASSERT_LE(points.size(), 2u * Columns);
+            std::vector<CurvePoint>& chart = charts[static_cast<std::size_t>(curve)];
+            const std::size_t from = columns.FirstChanged(curve);
+            ASSERT_LE(from, std::min(chart.size(), points.size()));
+            chart.resize(from);
+            chart.insert(chart.end(), points.begin() + std::ptrdiff_t(from), points.end());
+        }
+        columns.Taken();
+        for (const Curve curve : AllCurves) ASSERT_EQ(columns.FirstChanged(curve), columns.Points(curve).size());
+    }
+    EXPECT_GE(doublings, 7);
+    for (const Curve curve : AllCurves)
+        EXPECT_TRUE(SamePoints(charts[static_cast<std::size_t>(curve)], columns.Points(curve)));
+}
+
+// Between two doublings a row changes at most the last column: one that brings no new extreme
+// changes nothing, a new extreme changes the last column's points only, and a doubling all.
+TEST(PlotColumns, OnlyTheLastColumnChangesBetweenDoublings) {
+    PlotColumns columns(4);
+    for (std::int64_t step = 0; step < 8; ++step) columns.Add(Row(step, 5, 5, 5, 5));
+    ASSERT_EQ(columns.StepsPerColumn(), 2);
+    const std::size_t size = columns.Points(Curve::KineticEnergy).size();
+    ASSERT_EQ(size, 4u);
+    columns.Taken();
+    // Steps 0 to 7 fill four columns of two: step 8 would begin a fifth, and doubles them.
+    columns.Add(Row(8, 5, 5, 5, 5));
+    EXPECT_EQ(columns.StepsPerColumn(), 4);
+    EXPECT_EQ(columns.FirstChanged(Curve::KineticEnergy), 0u);
+    columns.Taken();
+    columns.Add(Row(9, 5, 5, 5, 5));  // nothing new in the last column
+    for (const Curve curve : AllCurves) EXPECT_EQ(columns.FirstChanged(curve), columns.Points(curve).size());
+    // A new highest energy in the last column, which began at step 8: its first point stays, its
+    // second is new.
+    columns.Add(Row(10, 7, 5, 5, 5));
+    const std::vector<CurvePoint>& energy = columns.Points(Curve::KineticEnergy);
+    ASSERT_EQ(energy.size(), 4u);
+    EXPECT_EQ(columns.FirstChanged(Curve::KineticEnergy), 3u);
+    EXPECT_EQ(energy[2].step, 8);
+    EXPECT_EQ(energy[3].step, 10);
+    EXPECT_EQ(columns.FirstChanged(Curve::Momentum), columns.Points(Curve::Momentum).size());
+    // A new lowest energy after the highest: the column's first point becomes the highest.
+    columns.Taken();
+    columns.Add(Row(11, 1, 5, 5, 5));
+    ASSERT_EQ(energy.size(), 4u);
+    EXPECT_EQ(columns.FirstChanged(Curve::KineticEnergy), 2u);
+    EXPECT_EQ(energy[2].step, 10);
+    EXPECT_EQ(energy[3].step, 11);
+    columns.Reset(4);
+    EXPECT_TRUE(columns.Empty());
+    for (const Curve curve : AllCurves) EXPECT_TRUE(columns.Points(curve).empty());
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ class Determinism : public ::testing::TestWithParam<PinnedRun> {};
 // The same hashes from the threaded step, with its team at work whatever the live count.
 TEST_P(Determinism, PinnedConfigurationGivesPinnedHash) {
     for (int threads : {1, 2, 3}) {
-        ThreadedAccelerations team(threads, 0);
+        ThreadedAccelerations team(threads, StepSharing::Always);
         SimState sim = PinnedConfiguration();
         for (int step = 1; step <= 200; ++step) {
             const auto fault = AdvanceOneStep(sim, GetParam().law, step, &team);

@@ -15,11 +15,21 @@
 
 namespace {
 
+// The first CPU of a mask, alone.
+cpu_set_t FirstCpuOf(const cpu_set_t& mask) {
+    int first = 0;
+    while (!CPU_ISSET(first, &mask)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    return one;
+}
+
 int LiveCount(const SimState& sim) {
     return static_cast<int>(std::count_if(sim.Gravon.begin() + 1, sim.Gravon.end(), [](FlagByte f) { return f != 0; }));
 }
 
-// The team is always at work here, whatever the live count: minLive 0.
+// The team shares every step here, whatever the live count.
 class ThreadedAgainstOneThread : public ::testing::TestWithParam<std::tuple<LawKind, int>> {};
 
 // Hundreds of steps of random configurations, the threaded step side by side with the one-thread
@@ -29,7 +39,7 @@ class ThreadedAgainstOneThread : public ::testing::TestWithParam<std::tuple<LawK
 // working copy away from its shown value.
 TEST_P(ThreadedAgainstOneThread, EveryValueOfEveryStepIsIdentical) {
     const auto [law, threads] = GetParam();
-    ThreadedAccelerations team(threads, 0);
+    ThreadedAccelerations team(threads, StepSharing::Always);
     ASSERT_EQ(team.Threads(), threads);
     std::mt19937_64 rng(9000 + 10 * static_cast<int>(law) + threads);
     constexpr int Configurations = 4, StepsEach = 80, LiteralSteps = 6;
@@ -90,7 +100,7 @@ class ThreadedLiveCounts : public ::testing::TestWithParam<int> {};
 
 TEST_P(ThreadedLiveCounts, AccelerationsEqualTheOneThreadSums) {
     const int threads = GetParam();
-    ThreadedAccelerations team(threads, 0);
+    ThreadedAccelerations team(threads, StepSharing::Always);
     std::mt19937_64 rng(77);
     for (LawKind law : AllLaws)
         for (int live = 0; live <= MaxSlots; ++live) {
@@ -108,6 +118,57 @@ TEST_P(ThreadedLiveCounts, AccelerationsEqualTheOneThreadSums) {
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadedLiveCounts, ::testing::Values(2, 3, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Threads"; });
+
+// Three threads on one CPU: each is put aside again and again in the middle of its chunks, and
+// the others take the chunks it has not claimed. The steps still end, with the same bits.
+TEST(ThreadedAccelerations, ThreadsThatArePutAsideChangeNoBit) {
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+    const cpu_set_t one = FirstCpuOf(original);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::mt19937_64 rng(404);
+    SimState threaded = RandomState(rng, 1.0, 8.0L, 0.002L), oneThread = threaded;
+    std::string diff;
+    {
+        // Started on the one CPU: the workers inherit the mask.
+        ThreadedAccelerations team(3, StepSharing::Always);
+        for (int step = 1; step <= 120 && diff.empty(); ++step) {
+            const LawKind law = AllLaws[step % 4];
+            const auto fault = AdvanceOneStep(threaded, law, step, &team);
+            AdvanceOneStep(oneThread, law, step);
+            diff = fault ? fault->Message() : FirstDifference(threaded, oneThread);
+        }
+        EXPECT_EQ(team.SharedSteps(), 120);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+    EXPECT_EQ(diff, "");
+}
+
+// A run that chooses for itself shares only steps of enough live mivons under an interacting law,
+// and gives the bits of the one-thread run whatever it chose.
+TEST(ThreadedAccelerations, AdaptiveSharingChangesNoBit) {
+    std::mt19937_64 rng(405);
+    SimState adaptive = RandomState(rng, 1.0, 8.0L, 0.002L), oneThread = adaptive;
+    ThreadedAccelerations team(2);
+    // Free motion, then each law in turn, then the same with only 8 and 7 live mivons.
+    const auto steps = [&](int from, int to, int live) {
+        for (int k = live + 1; k <= MaxSlots; ++k) adaptive.Gravon[k] = oneThread.Gravon[k] = 0;
+        for (int step = from; step <= to; ++step) {
+            const LawKind law = step <= 100 ? LawKind::AcceleratZero : AllLaws[step % 4];
+            ASSERT_FALSE(AdvanceOneStep(adaptive, law, step, &team));
+            ASSERT_FALSE(AdvanceOneStep(oneThread, law, step));
+            ASSERT_EQ(FirstDifference(adaptive, oneThread), "") << "step " << step;
+        }
+    };
+    steps(1, 100, MaxSlots);
+    EXPECT_EQ(team.SharedSteps(), 0) << "free motion was shared";
+    steps(101, 300, MaxSlots);
+    EXPECT_GT(team.SharedSteps(), 0) << "a run starts shared";
+    steps(301, 400, MinLiveForThreads);
+    const std::int64_t sharedWithEight = team.SharedSteps();
+    steps(401, 450, MinLiveForThreads - 1);
+    EXPECT_EQ(team.SharedSteps(), sharedWithEight) << "a step of too few live mivons was shared";
+}
 
 // A refused step leaves the state untouched and names the same fault on any number of threads.
 struct RefusedCase {
@@ -131,7 +192,7 @@ TEST_P(ThreadedRefusedStep, StateStaysByteIdenticalAndTheFaultIsTheSame) {
     const auto expected = AdvanceOneStep(alone, c.law, 7);
     ASSERT_TRUE(expected);
     for (int threads : {2, 3}) {
-        ThreadedAccelerations team(threads, 0);
+        ThreadedAccelerations team(threads, StepSharing::Always);
         SimState sim = start;
         const auto fault = AdvanceOneStep(sim, c.law, 7, &team);
         ASSERT_TRUE(fault) << threads << " threads";
@@ -177,7 +238,7 @@ class ThreadedRounding : public ::testing::TestWithParam<RoundingCase> {};
 TEST_P(ThreadedRounding, WorkersRoundAsTheCallerDoes) {
     std::mt19937_64 rng(5);
     const SimState sim = RandomState(rng, 1.0, 6.0L, 0.001L);
-    ThreadedAccelerations team(2, 0);
+    ThreadedAccelerations team(2, StepSharing::Always);
     Accelerations nearest, threaded, oneThread;
     ComputeAccelerations(sim, LawKind::SPGravons, nearest);
     const int previous = std::fegetround();
@@ -207,11 +268,7 @@ TEST(ThreadedAccelerations, AutomaticCountFollowsTheAffinityMask) {
     cpu_set_t original;
     ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
     EXPECT_EQ(AutomaticThreadCount(), std::min(CPU_COUNT(&original), MaxStepThreads));
-    int first = 0;
-    while (!CPU_ISSET(first, &original)) ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
+    const cpu_set_t one = FirstCpuOf(original);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     const int withOne = AutomaticThreadCount();
     ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);

@@ -124,7 +124,7 @@ TEST_P(StateAtEqualsTheRun, AtEveryStep) {
         EXPECT_EQ(hooks.states[e.step].Gravon[e.second], 0);
     }
 
-    ThreadedAccelerations team(threads, 0);
+    ThreadedAccelerations team(threads, StepSharing::Always);
     const std::string where = LawName(law) + " on " + std::to_string(threads) + " threads";
     for (StepNumber step = 0; step <= Last; ++step)
         ExpectStateAt(timeline, step, hooks.states[step], hooks.lawAfter[step], threads > 1 ? &team : nullptr, where);
@@ -424,7 +424,7 @@ TEST(TimelineVerification, FindsTheFirstStepThatDiffers) {
     };
     hooks.changes[64] = [](SimState& s, LawKind&) { s.Dt = 0.001L; };
     RecordRun(timeline, sim, hooks, 2);
-    ThreadedAccelerations team(2, 0);
+    ThreadedAccelerations team(2, StepSharing::Always);
     const std::vector<Checkpoint> checkpoints = CopiesOf(timeline);
     const std::vector<TimelineEvent> events = timeline.Events();
     ASSERT_FALSE(events.empty());

@@ -294,7 +294,7 @@ private slots:
         const QLineSeries& distance = *plots.Series(Curve::MinDistance);
         QVERIFY(plots.History().Count() <= ObservableHistory::DefaultLimit + 1);
         QVERIFY(plots.History().Count() > 1000);
-        QVERIFY(distance.count() <= 2 * TPlotsWindow::DisplayColumns);
+        QVERIFY(distance.count() <= plots.ChartWidth());
 
         Extended closest = *MeasureObservables(reference).minDistance;
         for (std::int32_t step = 1; step <= 30000; ++step) {
@@ -305,6 +305,36 @@ private slots:
         const std::vector<double> ys = Ys(distance);
         QCOMPARE(*std::min_element(ys.begin(), ys.end()), double(closest));
         QCOMPARE(distance.at(distance.count() - 1).x(), 30000.0);
+    }
+
+    // A refresh hands each chart only what changed since the last one, in one change: nothing
+    // when nothing did, the one new point of a row that begins a column.
+    void refreshHandsTheChartsOnlyWhatChanged() {
+        OpenOn(PassingPair, 0.0001L);
+        TPlotsWindow& plots = OpenPlots();
+        RunSteps(2900);
+        QVERIFY(plots.Series(Curve::KineticEnergy)->count() > 100);
+        QCOMPARE(plots.StepAxis(Curve::KineticEnergy)->max(), 3000.0);
+        int whole = 0, single = 0;
+        for (const Curve curve : AllCurves) {
+            QLineSeries* series = plots.Series(curve);
+            QVERIFY(series->count() <= plots.ChartWidth());
+            connect(series, &QXYSeries::pointsReplaced, this, [&] { ++whole; });
+            connect(series, &QXYSeries::pointsRemoved, this, [&] { ++whole; });
+            connect(series, &QXYSeries::pointAdded, this, [&] { ++single; });
+            connect(series, &QXYSeries::pointReplaced, this, [&] { ++single; });
+        }
+        plots.Refresh();
+        QCOMPARE(whole + single, 0);
+        // The same values 50 steps on: a column of its own, inside every axis.
+        plots.RowAdded(MeasureRow(Sim, 2950));
+        plots.Refresh();
+        QCOMPARE(whole, 0);
+        QCOMPARE(single, int(std::size(AllCurves)));
+        for (const Curve curve : AllCurves) {
+            const QLineSeries& series = *plots.Series(curve);
+            QCOMPARE(series.at(series.count() - 1).x(), 2950.0);
+        }
     }
 
     // New (after OK), Open, Mivons, Spiral and a generated figure start the plots and the trails
