@@ -73,8 +73,11 @@ done
 names "$moduleDepends" | grep -vxE 'python3|python3-numpy|libc6|libgcc-s1|libstdc\+\+6|zlib1g' &&
   fail "python3-kinetarium depends on more than Python, numpy, the C and C++ runtime and zlib: $moduleDepends"
 moduleLibrary="$work/python3-kinetarium/usr/$pythonDir/kinetarium/libs/libkinetarium_c.so"
+# A shared library with thread-local variables also needs the dynamic loader (__tls_get_addr), which
+# is libc6's own.
 readelf -d "$moduleLibrary" | awk '/NEEDED/ { print $NF }' | tr -d '[]' |
-  grep -vE '^lib(c|m|stdc\+\+|gcc_s|z)\.so\.[0-9]+$' && fail "the module's library links more than the C and C++ runtime and zlib"
+  grep -vE '^(lib(c|m|stdc\+\+|gcc_s|z)\.so\.[0-9]+|ld-linux-x86-64\.so\.2)$' &&
+  fail "the module's library links more than the C and C++ runtime and zlib"
 readelf -d "$moduleLibrary" | grep -q SONAME && fail "the module's private library has a soname"
 
 # Files: exactly the installed list under /usr, owned by root, with their folders.
