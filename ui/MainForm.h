@@ -286,8 +286,10 @@ private:
     // After the step shown changed along the history: the picture, the listing, the trails, the
     // law buttons, the dt box, the time label, the bar and the plots' cursor.
     void FollowShownStep(bool exact);
-    // The bar and the moves' actions as the history stands.
+    // The bar, the moves' actions and the plots' cursor as the history stands.
     void PresentTimeline();
+    // The plots' cursor at the step shown, or none without a history.
+    void MarkShownStepOnPlots();
     // Selects the law button of this law, without it counting as a choice.
     void ShowLaw(LawKind law);
     // Measures the observables of steps that have none yet, a few at a time from the event loop.

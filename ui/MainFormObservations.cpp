@@ -41,7 +41,7 @@ void TMainForm::RestartHistory() {
         if (TrailsShown()) trails_.RecordNow(Sim);
     }
     trailsUpTo_ = Sim.StepCount;
-    if (plots_) plots_->SetCursorStep(history_.Active() ? std::optional<StepNumber>(history_.Shown()) : std::nullopt);
+    MarkShownStepOnPlots();
     PresentTimeline();
 }
 
@@ -126,7 +126,7 @@ void TMainForm::Plots1Click() {
     plots_->raise();
     plots_->activateWindow();
     // The observables are kept from the start of the history, whether the window was open or not.
-    plots_->SetCursorStep(history_.Active() ? std::optional<StepNumber>(history_.Shown()) : std::nullopt);
+    MarkShownStepOnPlots();
     plots_->RowsReplaced();
 }
 

@@ -165,7 +165,13 @@ void TMainForm::FollowShownStep(bool exact) {
     PresentTimeline();
 }
 
+void TMainForm::MarkShownStepOnPlots() {
+    if (plots_) plots_->SetCursorStep(history_.Active() ? std::optional<StepNumber>(history_.Shown()) : std::nullopt);
+}
+
 void TMainForm::PresentTimeline() {
+    // During a run the step shown is the newest; the cursor keeps up with it at the picture's pace.
+    MarkShownStepOnPlots();
     QAction* const moves[] = {TimelineStart1, PreviousAnnihilation1, StepBack1, StepForward1, NextAnnihilation1,
                               TimelineEnd1};
     // The spiral image has no history to save.

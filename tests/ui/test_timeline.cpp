@@ -534,6 +534,12 @@ private slots:
         QCOMPARE(plots.CursorLine(Curve::KineticEnergy)->count(), 2);
         QCOMPARE(plots.CursorLine(Curve::KineticEnergy)->at(0).x(), 33.0);
 
+        // A run from there moves the cursor along with the step shown, up to where it stops.
+        form.ShowStep(80);
+        RunSteps(20);
+        QCOMPARE(plots.CursorStep(), std::optional<StepNumber>(100));
+        form.ShowStep(33);
+
         // A click on a chart shows its step.
         QChartView* view = plots.EnergyChart;
         QChart* chart = view->chart();
