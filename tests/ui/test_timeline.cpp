@@ -28,6 +28,7 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include "MivonConfigs.h"
 #include "RunWatchdog.h"
 #include "ScriptedDialogPrompts.h"
 #include "TestFiles.h"
@@ -48,12 +49,6 @@
 
 namespace {
 
-struct Mivon {
-    int slot;
-    Extended x, y, z;
-    Extended v = 0, u = 0, w = 0;
-};
-
 // Ten mivons with A = 5 and B = 1.5: two pairs of opposite parity that fly at each other and
 // annihilate, among six that only attract one another.
 const std::vector<Mivon> Cloud = {
@@ -62,26 +57,6 @@ const std::vector<Mivon> Cloud = {
     {7, 1.5L, -1.5L, -0.5L},         {8, -1.5L, -1.5L, 0},         {9, 0, 0, 1.8L},
     {10, 0, 0, -1.8L},
 };
-
-bool WriteConfig(const QString& path, const std::vector<Mivon>& mivons, Extended dt, bool annihilation) {
-    SimState state{};
-    state.SlotCount = MaxSlots;
-    state.Dt = dt;
-    state.AnnDistance = 0.05L;
-    state.AnnOn = annihilation ? 1 : 0;
-    for (const Mivon& m : mivons) {
-        state.Gravon[m.slot] = 1;
-        state.A[m.slot] = 5;
-        state.B[m.slot] = 1.5L;
-        state.X[m.slot] = m.x;
-        state.Y[m.slot] = m.y;
-        state.Z[m.slot] = m.z;
-        state.V[m.slot] = m.v;
-        state.U[m.slot] = m.u;
-        state.W[m.slot] = m.w;
-    }
-    return WriteConfigFile(state, path.toStdString()).Ok();
-}
 
 // Every value a step reads or writes, to the bit, and the step count.
 bool SameStepState(const SimState& a, const SimState& b) {
@@ -137,7 +112,7 @@ class TestTimeline : public QObject {
     // The window on a configuration of its own, as the start file names it, under the law shown.
     TMainForm& OpenOn(const std::vector<Mivon>& mivons, Extended dt = 0.001L, bool annihilation = true) {
         const QString config = Path("cloud.miv");
-        if (!WriteConfig(config, mivons, dt, annihilation)) qFatal("cannot write the configuration");
+        if (!WriteConfig(config, mivons, dt, 0.05L, annihilation ? 1 : 0)) qFatal("cannot write the configuration");
         WriteBytes(Path("Start.048"), config.toUtf8());
         prompts_ = std::make_unique<ScriptedDialogPrompts>();
         TMainForm& form = StartWindow();
