@@ -84,8 +84,29 @@ SimState FirstLive(int live) {
 
 // One step on `threads` threads, the team kept from one iteration to the next as a run keeps it,
 // always working whatever the live count. Wall-clock time: the work is spread over threads.
+void StepFromConfiguration(benchmark::State& state, LawKind law, int threads, const SimState& start);
+
 void ThreadedStep(benchmark::State& state, LawKind law, int threads, int live) {
-    const SimState start = FirstLive(live);
+    StepFromConfiguration(state, law, threads, FirstLive(live));
+}
+
+// The same on a configuration read from a file (KINETARIUM_BENCH_CONFIGURATION), as the batch
+// tool runs it: bench/measure-threads.sh names its cloud, so that the tool's gain on two threads
+// is set against the step's own on the very same mivons. None when the variable names nothing.
+std::optional<SimState> ConfigurationFromEnvironment() {
+    const char* path = std::getenv("KINETARIUM_BENCH_CONFIGURATION");
+    if (path == nullptr || *path == '\0') return std::nullopt;
+    SimState sim;
+    sim.SlotCount = MaxSlots;
+    if (!ReadConfigFile(sim, path).Ok()) {
+        std::fprintf(stderr, "KINETARIUM_BENCH_CONFIGURATION: cannot read %s\n", path);
+        return std::nullopt;
+    }
+    LoadFromRecord(sim);
+    return sim;
+}
+
+void StepFromConfiguration(benchmark::State& state, LawKind law, int threads, const SimState& start) {
     ThreadedAccelerations team(threads, StepSharing::Always);
     for (auto _ : state) {
         SimState sim = start;
@@ -347,6 +368,10 @@ std::string ThreadedName(int live, int threads, const char* law) {
     return "Live" + std::to_string(live) + "/Threads" + std::to_string(threads) + "/" + law;
 }
 
+std::string ConfigurationName(int threads, const char* law) {
+    return "Configuration/Threads" + std::to_string(threads) + "/" + law;
+}
+
 struct RunMode {
     const char* name;
     int threads;
@@ -383,6 +408,16 @@ const bool Registered = [] {
             benchmark::RegisterBenchmark(ThreadedName(48, threads, l.name).c_str(), ThreadedStep, l.law, threads, 48)
                 ->Unit(benchmark::kMicrosecond)
                 ->UseRealTime();
+    }
+    if (static const std::optional<SimState> configuration = ConfigurationFromEnvironment(); configuration) {
+        for (const NamedLaw& l : Laws) {
+            if (l.law == LawKind::AcceleratZero) continue;
+            for (int threads : {1, 2})
+                benchmark::RegisterBenchmark(ConfigurationName(threads, l.name).c_str(), StepFromConfiguration, l.law,
+                                             threads, *configuration)
+                    ->Unit(benchmark::kMicrosecond)
+                    ->UseRealTime();
+        }
     }
     for (const NamedLaw& l : Laws) {
         if (l.law == LawKind::AcceleratZero) continue;
@@ -470,6 +505,15 @@ public:
             std::snprintf(line, sizeof line,
                           "Step48 %-4s one thread/two threads: %6.2f x (wall; %.0f us against %.0f us)\n", l.name,
                           one->second / two->second, one->second, two->second);
+            GetOutputStream() << line;
+        }
+        for (const NamedLaw& l : Laws) {
+            const auto one = realTime_.find(ConfigurationName(1, l.name));
+            const auto two = realTime_.find(ConfigurationName(2, l.name));
+            if (one == realTime_.end() || two == realTime_.end() || two->second <= 0) continue;
+            std::snprintf(line, sizeof line,
+                          "Configuration %-4s one thread/two threads: %6.2f x (wall; %.0f us against %.0f us)\n",
+                          l.name, one->second / two->second, one->second, two->second);
             GetOutputStream() << line;
         }
         for (const NamedLaw& l : Laws) {

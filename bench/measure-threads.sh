@@ -7,10 +7,12 @@
 # CPUs; run it on an otherwise quiet machine, since every case but the loaded ones assumes one.
 #
 #   1. Idle: --threads 2 against --threads 1 under each law, beside the engine benchmark's own gain
-#      of the step on two threads, measured in the same run.
+#      of the step on two threads, measured in the same run, on the same cloud and on its own
+#      configuration.
 #   2. Another process spinning on one CPU: --threads 2 and the default against --threads 1.
 #   3. Two runs started at once, as a sweep starts them: both with the default against both with
-#      --threads 1 (the time until both have finished).
+#      --threads 1 (the time until both have finished); against one run alone, the two with
+#      --threads 1 show the most that two threads can gain on this machine at all.
 #   4. The records and trajectories of --threads 1 and --threads 2 are the same bytes.
 set -euo pipefail
 
@@ -66,9 +68,13 @@ med() { median ${times[$1]}; }
 
 echo
 echo "== 1. Idle machine"
-echo "   engine benchmark, one step of 48 live mivons on one thread and on two (medians of 3):"
-"$bench" --benchmark_filter='^Live48/Threads[12]/(E|P|SE|SP)/' --benchmark_repetitions=3 \
+echo "   engine benchmark, one step of 48 live mivons on one thread and on two (medians of 3), on its own"
+echo "   configuration (every slot with parameters of its own) and on this cloud (one B for all, so one"
+echo "   exponential a pair: less to share out against the same hand-offs):"
+KINETARIUM_BENCH_CONFIGURATION="$work/cloud.miv" "$bench" \
+    --benchmark_filter='^(Live48|Configuration)/Threads[12]/(E|P|SE|SP)/' --benchmark_repetitions=3 \
     --benchmark_enable_random_interleaving=true 2>/dev/null | grep 'one thread/two threads' | tee "$work/engine" | sed 's/^/   /'
+share() { [[ -n $1 ]] && awk -v g="$gain" -v e="$1" 'BEGIN { printf "%.1f %%", 100 * g / e }' || echo "?"; }
 for law in e p se sp; do
     eval "case_${law}_1() { run_once $law 1 \$work/out.miv; }"
     eval "case_${law}_2() { run_once $law 2 \$work/out.miv; }"
@@ -76,9 +82,10 @@ for law in e p se sp; do
     one=$(med "${law}_1") two=$(med "${law}_2")
     gain=$(ratio "$one" "$two")
     upper=$(echo "$law" | tr a-z A-Z)
-    engine=$(awk -v l="$upper" '$2 == l { print $6 }' "$work/engine")
-    share=$([[ -n $engine ]] && awk -v g="$gain" -v e="$engine" 'BEGIN { printf "%.1f %%", 100 * g / e }' || echo "?")
-    echo "   $upper: --threads 1 ${one} s, --threads 2 ${two} s: gain ${gain} x, ${share} of the engine's ${engine:-?} x"
+    own=$(awk -v l="$upper" '$1 == "Step48" && $2 == l { print $6 }' "$work/engine")
+    same=$(awk -v l="$upper" '$1 == "Configuration" && $2 == l { print $6 }' "$work/engine")
+    echo "   $upper: --threads 1 ${one} s, --threads 2 ${two} s: gain ${gain} x, $(share "$same") of the engine's" \
+         "${same:-?} x on this cloud, $(share "$own") of its ${own:-?} x on its own"
 done
 
 echo
@@ -104,6 +111,10 @@ case_pair_default() { run_once e "" "$work/a.miv" & run_once e "" "$work/b.miv";
 alternate pair_1 pair_default
 one=$(med pair_1)
 echo "   E: both --threads 1 ${one} s; both default $(med pair_default) s ($(ratio "$(med pair_default)" "$one") of the first)"
+# Two runs of one thread each have nothing to share or wait for: against one run alone, they show
+# what two busy CPUs give here at best, the ceiling of any gain on two threads.
+echo "   the machine's own ceiling on two CPUs: one run alone $(med e_1) s, two at once ${one} s:" \
+     "$(awk -v a="$(med e_1)" -v b="$one" 'BEGIN { printf "%.2f", 2 * a / b }') x"
 
 echo
 echo "== 4. Same bytes on one thread and on two"

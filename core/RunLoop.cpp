@@ -45,6 +45,21 @@ StepFault DescribeFault(const SimState& sim, LawKind law, StepNumber stepNumber,
     return fault;
 }
 
+// After a shared step the sums lie in the other threads' caches, and the positions about to be
+// written in theirs as well: all those lines are asked for at once rather than one at a time as
+// the update reaches them.
+void FetchAfterSharedStep(const SimState& sim, const Accelerations& acc, int n) {
+    constexpr int SlotsPerLine = 64 / sizeof(Extended);
+    for (int i = 0; i <= n; i += SlotsPerLine) {
+        __builtin_prefetch(&acc.X[i]);
+        __builtin_prefetch(&acc.Y[i]);
+        __builtin_prefetch(&acc.Z[i]);
+        __builtin_prefetch(&sim.X[i], 1);
+        __builtin_prefetch(&sim.Y[i], 1);
+        __builtin_prefetch(&sim.Z[i], 1);
+    }
+}
+
 struct WorkingValues {
     SlotValues V{}, X{}, U{}, Y{}, W{}, Z{};
 };
@@ -56,6 +71,7 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber s
     if (annihilated != nullptr) annihilated->count = 0;
     const int n = SlotsInUse(sim);
     Accelerations acc;
+    const std::int64_t sharedBefore = team != nullptr ? team->SharedSteps() : 0;
     if (team != nullptr)
         team->Compute(sim, law, acc);
     else
@@ -63,6 +79,8 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber s
 
     // The new working values go into locals first: a step that would leave any of them
     // non-finite is refused and must leave the state untouched.
+    if (team != nullptr && team->SharedSteps() != sharedBefore) FetchAfterSharedStep(sim, acc, n);
+
     WorkingValues next;
     int firstBad = 0;
     for (int i = 1; i <= n; ++i) {

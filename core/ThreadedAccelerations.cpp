@@ -70,6 +70,34 @@ bool Claimable(std::uint64_t word) {
 constexpr auto LongestSpin = std::chrono::microseconds(200);
 constexpr auto ShortestSpin = std::chrono::microseconds(25);
 
+// A slot's column of the triangle lies one row apart per partner, often in lines that the other
+// thread has just written: each is asked for this many partners ahead, so that the misses overlap.
+constexpr int ColumnPrefetch = 6;
+inline void PrefetchTerms(const PairTerms& t) {
+    __builtin_prefetch(&t.inv);
+    __builtin_prefetch(&t.toJ);
+}
+
+// A row's lines were read by every thread for last step's sums: asking for all of them to be
+// owned here at once spares each store of the row a wait of its own.
+void PrefetchForWriting(const PairTerms* begin, const PairTerms* end) {
+    const char* const last = reinterpret_cast<const char*>(end) - 1;
+    for (const char* line = reinterpret_cast<const char*>(begin); line <= last; line += 64)
+        __builtin_prefetch(line, 1);
+    if (begin != end) __builtin_prefetch(last, 1);
+}
+
+void ClearAllBut(Accelerations& out, const int (&live)[MaxSlots], int count) {
+    int next = 0;
+    for (int k = 0; k <= MaxSlots; ++k) {
+        if (next < count && live[next] == k) {
+            ++next;
+            continue;
+        }
+        out.X[k] = out.Y[k] = out.Z[k] = 0;
+    }
+}
+
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -116,9 +144,10 @@ private:
     std::atomic<bool> quit_{false};
     alignas(64) std::atomic<std::uint64_t> claim_{0};
     alignas(64) std::atomic<int> done_{0};  // chunks of the current step finished
-    // Each thread's own spin (see Await), on a cache line of its own.
+    // Each thread's own spin (see Await) and environment, on a cache line of its own.
     struct alignas(64) Spin {
         std::chrono::steady_clock::duration time = LongestSpin;
+        std::uint32_t envStep = 0;  // the step whose floating-point environment this thread has
     };
     Spin spin_[MaxStepThreads];
 
@@ -208,7 +237,9 @@ void ThreadedAccelerations::Team::WorkerMain(int index) {
 
 void ThreadedAccelerations::Team::Compute(const SimState& sim, LawKind law, const int (&live)[MaxSlots],
                                           int count, Accelerations& out) {
-    out = Accelerations{};
+    // Only the slots that no chunk sums are cleared here: the others' lines may still be in the
+    // cache of the thread that summed them last step, and the sums overwrite them anyway.
+    ClearAllBut(out, live, count);
     sim_ = &sim;
     law_ = law;
     out_ = &out;
@@ -240,7 +271,11 @@ void ThreadedAccelerations::Team::WorkChunks(int index) {
 void ThreadedAccelerations::Team::WorkChunk(int index, int chunk) {
     // Read before the chunk is counted as done: the last count lets the caller go on to the next step.
     const int rowChunks = rowChunks_, chunks = chunks_;
-    if (index != 0) std::fesetenv(&env_);
+    // Once a step is enough: setting the environment costs as much as a few pairs' sums.
+    if (index != 0 && spin_[index].envStep != step_) {
+        std::fesetenv(&env_);
+        spin_[index].envStep = step_;
+    }
     if (chunk >= rowChunks) {
         // The sums read the terms of every row.
         Await(index, [&] { return done_.load(std::memory_order_acquire) >= rowChunks; });
@@ -294,6 +329,7 @@ void ThreadedAccelerations::Team::FormRows(int chunk) {
     for (int p = rowChunkBegin_[chunk]; p < rowChunkBegin_[chunk + 1]; ++p) {
         const int i = live_[p];
         PairTerms* row = terms_.data() + rowStart_[p];
+        PrefetchForWriting(row, row + (count_ - p - 1));
         for (int q = p + 1; q < count_; ++q) {
             const int j = live_[q];
             const Extended dx = sim.X[i] - sim.X[j], dy = sim.Y[i] - sim.Y[j], dz = sim.Z[i] - sim.Z[j];
@@ -313,8 +349,11 @@ void ThreadedAccelerations::Team::SumSlots(int chunk) {
         const int k = live_[p];
         const Extended xk = sim.X[k], yk = sim.Y[k], zk = sim.Z[k];
         Extended sumX = 0, sumY = 0, sumZ = 0;
+        for (int q = 0; q < std::min(p, ColumnPrefetch); ++q) PrefetchTerms(terms_[rowStart_[q] + (p - q - 1)]);
         for (int q = 0; q < p; ++q) {
             const int j = live_[q];
+            if (q + ColumnPrefetch < p)
+                PrefetchTerms(terms_[rowStart_[q + ColumnPrefetch] + (p - q - ColumnPrefetch - 1)]);
             const PairTerms& t = terms_[rowStart_[q] + (p - q - 1)];
             const Extended aj = sim.A[j], bj = sim.B[j];
             sumX = AddContribution<law>(sumX, t, t.toJ, xk - sim.X[j], aj, bj);
