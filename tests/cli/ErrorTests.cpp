@@ -16,7 +16,7 @@ struct FileErrorCase {
     const char* message;            // empty: any message
 };
 
-void PrepareFolder(const TempFolder& f) {
+void PrepareInputsAndOutputs(const TempFolder& f) {
     RawRecord good;
     good.Mivon(1, 5, 1.5L, 0, 0, 0).Dt(0.001L);
     good.Save(f.Path("good.miv"));
@@ -37,7 +37,7 @@ class FileErrors : public ::testing::TestWithParam<FileErrorCase> {};
 
 TEST_P(FileErrors, ExitOneNameTheFileAndTouchNoOutput) {
     TempFolder f;
-    PrepareFolder(f);
+    PrepareInputsAndOutputs(f);
     const Outcome outcome = RunCli(Expand(GetParam().args, f), f);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(outcome.err.find(GetParam().file), std::string::npos) << outcome.err;
@@ -107,7 +107,7 @@ class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageErrors, ExitTwoWithAHintAndNoOutput) {
     TempFolder f;
-    PrepareFolder(f);
+    PrepareInputsAndOutputs(f);
     const Outcome outcome = RunCli(Expand(GetParam().args, f), f);
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_NE(outcome.err.find("usage: kinetarium-cli"), std::string::npos) << outcome.err;
@@ -200,7 +200,7 @@ class Counts : public ::testing::TestWithParam<CountCase> {};
 TEST_P(Counts, AreDecimalWholeNumbersOnly) {
     const CountCase& c = GetParam();
     TempFolder f;
-    PrepareFolder(f);
+    PrepareInputsAndOutputs(f);
     const Outcome outcome = RunCli(Expand({"run", "@good.miv", "--law", "e", "--steps", "1", "-o", "@result.miv",
                                            "--trajectory", "@run.xyz", c.option, c.text},
                                           f),
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Steps, ZeroStepsWritesTheLoadedStateWithTheOverrides) {
     TempFolder f;
-    PrepareFolder(f);
+    PrepareInputsAndOutputs(f);
     const Outcome outcome = RunCli(
         Expand({"run", "@good.miv", "--law", "e", "--steps", "0", "-o", "@result.miv", "--ann", "on"}, f), f);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
@@ -265,7 +265,7 @@ class CommandUsage : public ::testing::TestWithParam<CommandUsageCase> {};
 
 TEST_P(CommandUsage, FollowsAWrongUseOfTheCommand) {
     TempFolder f;
-    PrepareFolder(f);
+    PrepareInputsAndOutputs(f);
     const Outcome outcome = RunCli(Expand(GetParam().args, f), f);
     EXPECT_EQ(outcome.exitCode, 2);
     const std::vector<std::string> lines = Lines(outcome.err);
@@ -318,7 +318,7 @@ class StandardOutputFailure : public ::testing::TestWithParam<std::vector<std::s
 // Standard output is named in words, a file by its quoted name.
 TEST_P(StandardOutputFailure, IsToldAsStandardOutput) {
     TempFolder f;
-    PrepareFolder(f);
+    PrepareInputsAndOutputs(f);
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
     SpawnOptions options;

@@ -15,7 +15,7 @@ namespace {
 
 // The folder every case starts from: an input, a JSON form of it, outputs that must survive, a
 // directory, a read-only folder, a read-only file and a FIFO.
-void PrepareFolder(const TempFolder& f) {
+void PrepareGuardedFolder(const TempFolder& f) {
     f.ShareWithEveryone();
     ThreeMivons().Save(f.Path("good.miv"));
     ASSERT_EQ(RunCli({"export", f.Path("good.miv").string(), "-o", f.Path("good.json").string()}, f).exitCode, 0);
@@ -59,7 +59,7 @@ std::vector<std::string> Stats(std::vector<std::string> extra) {
 TEST_P(RefusedOutput, BeforeTheFirstStepWithExitOneAndNothingWritten) {
     const RefusedOutputCase& c = GetParam();
     TempFolder f;
-    PrepareFolder(f);
+    PrepareGuardedFolder(f);
     const std::vector<std::string> before = f.Names();
     const std::string input = ReadFile(f.Path("good.miv"));
 
@@ -186,14 +186,14 @@ TEST(ConversionOverItsInput, IsAUsageErrorAndTheInputStays) {
 
 namespace {
 
-struct InPlaceCase {
+struct ResultInPlaceCase {
     const char* name;
     fs::perms folder;  // of the folder that holds the result, a file anybody may write
 };
 
-void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ResultInPlaceCase& c, std::ostream* os) { *os << c.name; }
 
-class ResultInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+class ResultInPlace : public ::testing::TestWithParam<ResultInPlaceCase> {};
 
 }  // namespace
 
@@ -217,6 +217,6 @@ TEST_P(ResultInPlace, WhenNoNewFileMayReplaceIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ResultInPlace,
-    ::testing::Values(InPlaceCase{"ReadOnly", ReadOnlyFolder},
-                      InPlaceCase{"StickyOfAnotherUser", fs::perms::all | fs::perms::sticky_bit}),
+    ::testing::Values(ResultInPlaceCase{"ReadOnly", ReadOnlyFolder},
+                      ResultInPlaceCase{"StickyOfAnotherUser", fs::perms::all | fs::perms::sticky_bit}),
     [](const auto& info) { return std::string(info.param.name); });

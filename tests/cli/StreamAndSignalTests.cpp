@@ -362,23 +362,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-struct InPlaceCase {
+struct FullDiskCase {
     const char* name;
     std::vector<std::string> args;  // "@x" stands for the path of x; ro/kept is the output
     const char* pieces;             // what the output is made of
     int every;
 };
 
-void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
 
-class InPlaceOnAFullDisk : public ::testing::TestWithParam<InPlaceCase> {};
+class InPlaceOnAFullDisk : public ::testing::TestWithParam<FullDiskCase> {};
 
 }  // namespace
 
 // A file that no new file may replace is rewritten where it is, so a full disk finds its old
 // content gone: it keeps what reached it whole, and the message says so.
 TEST_P(InPlaceOnAFullDisk, KeepsTheWholePiecesAndSaysWhatTheFileHolds) {
-    const InPlaceCase& c = GetParam();
+    const FullDiskCase& c = GetParam();
     TempFolder f;
     f.ShareWithEveryone();
     ThreeMivons().Save(f.Path("in.miv"));
@@ -422,11 +422,11 @@ TEST_P(InPlaceOnAFullDisk, KeepsTheWholePiecesAndSaysWhatTheFileHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, InPlaceOnAFullDisk,
-    ::testing::Values(InPlaceCase{"Trajectory",
+    ::testing::Values(FullDiskCase{"Trajectory",
                                   {"run", "@in.miv", "--law", "e", "--steps", "100000", "-o", "@out.miv", "--quiet",
                                    "--trajectory", "@ro/kept", "--every", "3"},
                                   "frames", 3},
-                      InPlaceCase{"Table",
+                      FullDiskCase{"Table",
                                   {"stats", "@in.miv", "--law", "e", "--steps", "100000", "-o", "@ro/kept", "--quiet"},
                                   "rows", 1}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -2,8 +2,8 @@
 
 // The window tests are one executable. Each test file still ends in QTEST_MAIN(TestClass), which
 // here registers the file's tests under the file's name instead of defining main; the
-// executable's main (UiTestsMain.cpp) runs the file its first argument names. This header is the
-// executable's precompiled header, so it comes before any file's own #include <QtTest>.
+// executable's main (UiTestsMain.cpp) runs the file its first argument names. The compiler reads
+// this header ahead of every file (-include), so it comes before any file's own #include <QtTest>.
 
 #include <QtTest/QtTest>
 #include <QtCore/QByteArray>
@@ -44,12 +44,12 @@ bool RegisterUiTest(const char* path, UiTestRun run);
 #undef QTEST_MAIN
 #define QTEST_MAIN(TestObject)                                                    \
     namespace {                                                                   \
-    int RunUiTest(int argc, char* argv[]) {                                       \
+    int RunUiTest##TestObject(int argc, char* argv[]) {                           \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();        \
         QTEST_MAIN_SETUP()                                                        \
         TestObject tc;                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                \
         return QTest::qExec(&tc, argc, argv);                                     \
     }                                                                             \
-    const bool uiTestRegistered = RegisterUiTest(__FILE__, RunUiTest);            \
+    const bool uiTestRegistered##TestObject = RegisterUiTest(__FILE__, RunUiTest##TestObject); \
     }

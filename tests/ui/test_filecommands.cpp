@@ -33,7 +33,7 @@
 namespace {
 
 // A configuration file whose values all derive from seed; slots 1..3 are live.
-void WriteConfig(const QString& path, int seed) {
+void WriteSeededConfig(const QString& path, int seed) {
     SimState state;
     state.SlotCount = MaxSlots;
     state.Dt = seed * 0.0625L;
@@ -233,7 +233,7 @@ private slots:
         form_->CommentChanged = false;
         const QString path = Path(file);
         if (content.startsWith("config")) {
-            WriteConfig(path, 9);
+            WriteSeededConfig(path, 9);
             if (content == "config+") {
                 QFile extra(path);
                 QVERIFY(extra.open(QIODevice::Append));
@@ -326,7 +326,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, startBlocked);
         QFETCH(QString, outcome);
-        WriteConfig(Path("good.miv"), 3);
+        WriteSeededConfig(Path("good.miv"), 3);
         WriteBytes(Path("short.miv"), QByteArray(3911, '\x05'));
         WriteBytes(Path("blocker"), "a plain file");
         QVERIFY(QDir().mkdir(Path("adir")));
@@ -411,7 +411,7 @@ private slots:
     void aLongerFileIsNotCut() {
         QFETCH(QString, road);
         const QString path = Path("long.miv");
-        WriteConfig(path, 6);
+        WriteSeededConfig(path, 6);
         QFile extra(path);
         QVERIFY(extra.open(QIODevice::Append));
         extra.write(QByteArray(88, 'x'));
@@ -477,7 +477,7 @@ private slots:
 
         // Open loads a different commentary (the unsaved note is let go with No): leaving the
         // memo asks even without typing. Yes then writes nothing, since the text is the file's.
-        WriteConfig(Path("a.miv"), 2);
+        WriteSeededConfig(Path("a.miv"), 2);
         WriteBytes(Path("a.txt"), "one\ntwo\r\nthree");
         prompts_->openAnswers << Path("a.miv");
         prompts_->confirmAnswers << false;
@@ -683,7 +683,7 @@ private slots:
         QCOMPARE(Sim.StepCount, 7);                                  // and the step count
 
         const QString configPath = Path("named.miv");
-        if (config == "good") WriteConfig(configPath, 4);
+        if (config == "good") WriteSeededConfig(configPath, 4);
         if (config == "short") WriteBytes(configPath, QByteArray(100, '\1'));
         if (start == "-") QVERIFY(QFile::remove(startFile_));
         else WriteBytes(startFile_, start == "name" ? QFile::encodeName(configPath) : start);
@@ -763,7 +763,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, written);
         QDir::setCurrent(dir_->path());  // where a bare name would land
-        WriteConfig(Path("good.miv"), 3);
+        WriteSeededConfig(Path("good.miv"), 3);
         const QByteArray shortFile(3911, '\x05');
         WriteBytes(Path("short.miv"), shortFile);
         const QByteArray goodName = QFile::encodeName(Path("good.miv"));
@@ -835,7 +835,7 @@ private slots:
     void commentaryNeverOverwritesItsConfiguration() {
         MivonsShownAfterSteps();
         const QString config = Path("cfg.txt");
-        WriteConfig(config, 5);
+        WriteSeededConfig(config, 5);
         const QByteArray record = FileBytes(config);
         Sim.ConfigName = QFile::encodeName(config).toStdString();
         TypeIntoMemo(" note");
@@ -868,9 +868,9 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, dialogAnswered);
         QFETCH(bool, nextHasCommentary);
-        WriteConfig(Path("a.miv"), 1);
+        WriteSeededConfig(Path("a.miv"), 1);
         WriteBytes(Path("a.txt"), "note of a");
-        WriteConfig(Path("b.miv"), 2);
+        WriteSeededConfig(Path("b.miv"), 2);
         if (nextHasCommentary) WriteBytes(Path("b.txt"), "note of b");
         prompts_->openAnswers << Path("a.miv");
         form_->Open1Click();
@@ -914,9 +914,9 @@ private slots:
     void commandsThatRenameOfferTheNoteFirst() {
         QFETCH(QString, command);
         QFETCH(int, answer);
-        WriteConfig(Path("a.miv"), 1);
+        WriteSeededConfig(Path("a.miv"), 1);
         WriteBytes(Path("a.txt"), "note of a");
-        WriteConfig(Path("b.miv"), 2);
+        WriteSeededConfig(Path("b.miv"), 2);
         prompts_->openAnswers << Path("a.miv");
         form_->Open1Click();
         WriteBytes(startFile_, QFile::encodeName(Path("b.miv")));  // what Mivons goes back to
@@ -1000,8 +1000,8 @@ private slots:
 
     // A failed save of the note stops the Open: the note and the configuration stay.
     void openKeepsTheNoteWhenItCannotBeSaved() {
-        WriteConfig(Path("a.miv"), 1);
-        WriteConfig(Path("b.miv"), 2);
+        WriteSeededConfig(Path("a.miv"), 1);
+        WriteSeededConfig(Path("b.miv"), 2);
         WriteBytes(Path("b.txt"), "note of b");
         prompts_->openAnswers << Path("a.miv");
         form_->Open1Click();
@@ -1032,7 +1032,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, saveFails);
         QFETCH(bool, closed);
-        WriteConfig(Path("a.miv"), 1);
+        WriteSeededConfig(Path("a.miv"), 1);
         WriteBytes(Path("a.txt"), "note of a");
         prompts_->openAnswers << Path("a.miv");
         form_->Open1Click();
@@ -1075,7 +1075,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, typed);
         QFETCH(QByteArray, saved);
-        WriteConfig(Path("old.miv"), 1);
+        WriteSeededConfig(Path("old.miv"), 1);
         WriteBytes(Path("old.txt"), file);
         prompts_->openAnswers << Path("old.miv");
         form_->Open1Click();

@@ -4,10 +4,9 @@
 #include <QTest>
 
 #include "ui/ImageCanvas.h"
+#include "Pixels.h"
 
 namespace {
-
-const QRgb BlackPixel = qRgb(0, 0, 0);
 
 int CountNot(const QImage& image, QRgb value) {
     int count = 0;

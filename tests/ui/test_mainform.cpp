@@ -43,6 +43,7 @@
 #include "ui/Prompts.h"
 #include "ui/TimelineBar.h"
 #include "view/ViewState.h"
+#include "Pixels.h"
 
 namespace {
 
@@ -62,24 +63,22 @@ public:
     int ShowModal(QDialog&) override { return QDialog::Rejected; }
 };
 
-const QRgb LimePixel = qRgb(0, 255, 0);
-const QRgb BlackPixel = qRgb(0, 0, 0);
 
 // A configuration: slot k (1-based) live at the given place, with A = 5, B = 1.5.
-struct Mivon {
+struct PlacedMivon {
     int slot;
     Extended x, y, z;
     Extended v = 0, u = 0, w = 0;
     bool live = true;
 };
 
-bool WriteConfig(const QString& path, const std::vector<Mivon>& mivons, bool annOn = false, Extended dt = 0.001L) {
+bool WritePlacedConfig(const QString& path, const std::vector<PlacedMivon>& mivons, bool annOn = false, Extended dt = 0.001L) {
     SimState state{};
     state.SlotCount = MaxSlots;
     state.AnnOn = annOn;
     state.Dt = dt;
     state.AnnDistance = 0.05L;
-    for (const Mivon& m : mivons) {
+    for (const PlacedMivon& m : mivons) {
         state.Gravon[m.slot] = m.live;
         state.A[m.slot] = 5;
         state.B[m.slot] = 1.5L;
@@ -250,7 +249,7 @@ private slots:
         if (startFile == 2) WriteStartFile(Path(QStringLiteral("gone.miv")).toUtf8());
         if (startFile == 3) {
             // The file's own dt and annihilation distance give way to the start-up values.
-            QVERIFY(WriteConfig(config, {{1, 0.1L, 0, 0}, {2, -0.1L, 0, 0}}, true, 0.5L));
+            QVERIFY(WritePlacedConfig(config, {{1, 0.1L, 0, 0}, {2, -0.1L, 0, 0}}, true, 0.5L));
             WriteStartFile(config.toUtf8() + "\nsecond line is ignored");
         }
         if (commentary) QVERIFY(WriteText(Path(QStringLiteral("cube.txt")), "first\r\nsecond"));
@@ -355,10 +354,10 @@ private slots:
         const QString named = Path(QStringLiteral("named.miv"));
         const QString other = Path(QStringLiteral("other.miv"));
         if (namedExists) {
-            QVERIFY(WriteConfig(named, {{1, 0.25L, 0.5L, -1}, {7, 2, 0, 0.125L}}, true, 0.5L));
+            QVERIFY(WritePlacedConfig(named, {{1, 0.25L, 0.5L, -1}, {7, 2, 0, 0.125L}}, true, 0.5L));
             QVERIFY(WriteText(Path(QStringLiteral("named.txt")), "named note"));
         }
-        QVERIFY(WriteConfig(other, {{3, 9, 9, 9}}));
+        QVERIFY(WritePlacedConfig(other, {{3, 9, 9, 9}}));
         QVERIFY(WriteText(Path(QStringLiteral("other.txt")), "other note"));
 
         // What a start through the start file shows.
@@ -432,8 +431,8 @@ private slots:
     void firstStartWithANamedFileMakesTheProgramsFolder() {
         const QString named = Path(QStringLiteral("named.miv"));
         const QString other = Path(QStringLiteral("other.miv"));
-        QVERIFY(WriteConfig(named, {{1, 0.25L, 0, 0}}));
-        QVERIFY(WriteConfig(other, {{2, 0.5L, 0, 0}}));
+        QVERIFY(WritePlacedConfig(named, {{1, 0.25L, 0, 0}}));
+        QVERIFY(WritePlacedConfig(other, {{2, 0.5L, 0, 0}}));
         QVERIFY(!QFileInfo::exists(Path(QStringLiteral("config"))));
         TMainForm& form = Open(named);
         QVERIFY(QFileInfo(Path(QStringLiteral("config"))).isDir());
@@ -857,7 +856,7 @@ private slots:
 
     void listing() {
         const QString config = Path(QStringLiteral("two.miv"));
-        QVERIFY(WriteConfig(config, {{1, 0.25L, 0.5L, -1, 3, 4, 5}, {2, 7, 8, 9, 1, 1, 1, false}}, true));
+        QVERIFY(WritePlacedConfig(config, {{1, 0.25L, 0.5L, -1, 3, 4, 5}, {2, 7, 8, 9, 1, 1, 1, false}}, true));
         WriteStartFile(config.toUtf8());
         TMainForm& form = Open();
         QCOMPARE(form.ListingCellText(0, 0), QStringLiteral("=A= true"));
@@ -921,7 +920,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, text);
         const QString config = Path(QStringLiteral("long.miv"));
-        QVERIFY(WriteConfig(config, {{1, -5.0L / 7, 0.125L, 4.898979485566356L}, {2, 1, 1, 1, 0, 0, 0, false}}));
+        QVERIFY(WritePlacedConfig(config, {{1, -5.0L / 7, 0.125L, 4.898979485566356L}, {2, 1, 1, 1, 0, 0, 0, false}}));
         WriteStartFile(config.toUtf8());
         TMainForm& form = Open();
         QAbstractItemModel* model = form.MivonsTable->model();
@@ -1389,7 +1388,7 @@ private slots:
     // Two mivons at one place: the step is refused, one error box, the Stopped look, last good state.
     void refusedStep() {
         const QString config = Path(QStringLiteral("clash.miv"));
-        QVERIFY(WriteConfig(config, {{1, 0.3L, 0, 0}, {2, 0.3L, 0, 0}, {3, -0.3L, 0, 0}}));
+        QVERIFY(WritePlacedConfig(config, {{1, 0.3L, 0, 0}, {2, 0.3L, 0, 0}, {3, -0.3L, 0, 0}}));
         WriteStartFile(config.toUtf8());
         TMainForm& form = Open();
         SimState copy = Sim;

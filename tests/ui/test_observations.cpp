@@ -53,11 +53,9 @@
 #include "view/Camera.h"
 #include "view/Trails.h"
 #include "view/ViewState.h"
+#include "Pixels.h"
 
 namespace {
-
-const QRgb LimePixel = qRgb(0, 255, 0);
-const QRgb BlackPixel = qRgb(0, 0, 0);
 
 QRgb ToQRgb(Rgb colour) { return qRgb(colour.red, colour.green, colour.blue); }
 

@@ -39,7 +39,7 @@
 namespace {
 
 // A configuration of `live` mivons on a slanted grid, each with a velocity of its own.
-bool WriteConfig(const QString& path, int live, Extended dt = 0.001L) {
+bool WriteGridConfig(const QString& path, int live, Extended dt = 0.001L) {
     SimState state{};
     state.SlotCount = MaxSlots;
     state.Dt = dt;
@@ -123,7 +123,7 @@ class TestUndo : public QObject {
     // The window on a configuration of `live` mivons that the start file names, with a commentary.
     TMainForm& OpenOn(int live = 10) {
         const QString config = Path("grid.miv");
-        if (!WriteConfig(config, live)) qFatal("cannot write the configuration");
+        if (!WriteGridConfig(config, live)) qFatal("cannot write the configuration");
         WriteBytes(Path("grid.txt"), "A grid of mivons.");
         WriteBytes(Path("Start.048"), config.toUtf8());
         Sim = SimState{};
@@ -317,7 +317,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, text);
         TMainForm& form = OpenOn();
-        QVERIFY(WriteConfig(Path("other.miv"), 6, 0.002L));
+        QVERIFY(WriteGridConfig(Path("other.miv"), 6, 0.002L));
         WriteBytes(Path("other.txt"), "Six mivons.");
         // Away from the start: a run and an edit, so that every entry has something before it.
         RunSteps(20);

@@ -14,11 +14,10 @@
 #include "tests/ExactBits.h"
 #include "view/Arrange.h"
 #include "view/Camera.h"
+#include "ViewTestValues.h"
 
 namespace {
 
-constexpr Extended HalfPi = 1.57079632679489661923L;
-constexpr Extended Inf = std::numeric_limits<Extended>::infinity();
 
 using Pixel = std::pair<std::int32_t, std::int32_t>;
 

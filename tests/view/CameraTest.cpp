@@ -7,10 +7,10 @@
 #include "RecordingCanvas.h"
 #include "tests/ExactBits.h"
 #include "view/Camera.h"
+#include "ViewTestValues.h"
 
 namespace {
 
-constexpr Extended HalfPi = 1.57079632679489661923L;
 constexpr auto IntMax = std::numeric_limits<std::int32_t>::max();
 constexpr auto IntMin = std::numeric_limits<std::int32_t>::min();
 
@@ -149,7 +149,6 @@ TEST_P(ProjectPointTest, RoundsHalvesToEvenAndClamps) {
     EXPECT_EQ(y, c.py);
 }
 
-constexpr Extended Inf = std::numeric_limits<Extended>::infinity();
 constexpr Extended NaN = std::numeric_limits<Extended>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(

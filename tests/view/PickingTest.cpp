@@ -14,13 +14,12 @@
 #include "view/PixelCanvas.h"
 #include "view/Picking.h"
 #include "view/SceneDrawing.h"
+#include "ViewTestValues.h"
 
 namespace {
 
-constexpr DrawingArea Area{605, 204};
-constexpr Extended HalfPi = 1.57079632679489661923L;
 
-void Place(SimState& sim, int slot, Extended x, Extended y, Extended z) {
+void ShowAt(SimState& sim, int slot, Extended x, Extended y, Extended z) {
     sim.Gravon[slot] = 1;
     sim.ViewX[slot] = x;
     sim.ViewY[slot] = y;
@@ -34,10 +33,10 @@ void Scatter(SimState& sim, unsigned seed, Extended edge) {
     std::uniform_real_distribution<double> coordinate(-0.5, 0.5);
     for (int slot = 1; slot <= MaxSlots; ++slot) {
         if (slot % 3 == 0) continue;
-        Place(sim, slot, edge * coordinate(rng), edge * coordinate(rng), edge * coordinate(rng));
+        ShowAt(sim, slot, edge * coordinate(rng), edge * coordinate(rng), edge * coordinate(rng));
     }
-    Place(sim, 40, sim.ViewX[10], sim.ViewY[10], sim.ViewZ[10]);  // one spot: the lower slot, 10
-    Place(sim, 41, sim.ViewX[11], sim.ViewY[11] + edge / 8, sim.ViewZ[11]);
+    ShowAt(sim, 40, sim.ViewX[10], sim.ViewY[10], sim.ViewZ[10]);  // one spot: the lower slot, 10
+    ShowAt(sim, 41, sim.ViewX[11], sim.ViewY[11] + edge / 8, sim.ViewZ[11]);
 }
 
 // The pixels the drawing sets, and a scene to draw them in.
@@ -63,8 +62,8 @@ const PickScene PickScenes[] = {
     {"FarOut", 0.2L, 0.1L, 0.3L, 2000, 0, 0,
      [](SimState& sim) {
          Scatter(sim, 7, 0.3L);
-         Place(sim, 45, 1e12L, 0, 0);
-         Place(sim, 46, -1e12L, 0, 1e12L);
+         ShowAt(sim, 45, 1e12L, 0, 0);
+         ShowAt(sim, 46, -1e12L, 0, 1e12L);
      }},
 };
 
@@ -207,7 +206,7 @@ TEST_P(PickTieTest, PicksTheExpectedSlot) {
     ViewState view = StartupView();
     view.Teta = c.teta;
     view.Scale = c.scale;
-    for (const Mivon& m : c.mivons) Place(sim, m.slot, m.x, m.y, m.z);
+    for (const Mivon& m : c.mivons) ShowAt(sim, m.slot, m.x, m.y, m.z);
     EXPECT_EQ(PickSlot(view, sim, 302 + c.clickX, 102 + c.clickY), c.expected);
 }
 
@@ -218,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PickTieTest, ::testing::ValuesIn(TieCases),
 
 class PickNothingTest : public ::testing::Test {
 protected:
-    void SetUp() override { Place(sim, 1, 0, 0, 0); }  // at the centre, (302, 102)
+    void SetUp() override { ShowAt(sim, 1, 0, 0, 0); }  // at the centre, (302, 102)
     bool AnythingPickedNearTheCentre() const {
         for (int y = 90; y <= 114; ++y)
             for (int x = 290; x <= 314; ++x)
@@ -269,7 +268,7 @@ TEST_F(PickNothingTest, NonFiniteDisplayPointsAreNeverPicked) {
     view.Psi = 0.2L;
     view.Phi = 0.1L;
     for (const Mivon& m : {Mivon{1, nan, 0, 0}, Mivon{1, 0, inf, 0}, Mivon{1, 0, 0, -inf}, Mivon{1, inf, -inf, 0}}) {
-        Place(sim, m.slot, m.x, m.y, m.z);
+        ShowAt(sim, m.slot, m.x, m.y, m.z);
         EXPECT_FALSE(AnythingPickedNearTheCentre());
         for (const int x : {0, 604})
             for (const int y : {0, 203}) EXPECT_FALSE(PickSlot(view, sim, x, y, 1000)) << x << ", " << y;

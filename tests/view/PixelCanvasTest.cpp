@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "view/PixelCanvas.h"
+#include "ViewTestValues.h"
 
 namespace {
 
-constexpr Rgb Grey{128, 128, 128};
 
 int CountOf(const PixelCanvas& canvas, Rgb color) {
     int count = 0;

@@ -14,12 +14,11 @@
 #include "view/Camera.h"
 #include "view/PixelCanvas.h"
 #include "view/SceneDrawing.h"
+#include "ViewTestValues.h"
 
 namespace {
 
 using Kind = RecordingCanvas::Kind;
-constexpr DrawingArea Area{605, 204};
-constexpr Rgb Grey{128, 128, 128};
 
 std::vector<std::pair<int, int>> PixelsOf(const PixelCanvas& canvas, Rgb color) {
     std::vector<std::pair<int, int>> found;

@@ -16,7 +16,7 @@ namespace {
 using Kind = RecordingCanvas::Kind;
 
 // Slot `slot` live at (x, 0, z), as the run loop leaves a moved mivon: shown and display points alike.
-void Place(SimState& sim, int slot, Extended x, Extended z) {
+void PlaceInXZPlane(SimState& sim, int slot, Extended x, Extended z) {
     sim.Gravon[slot] = 1;
     sim.X[slot] = sim.ViewX[slot] = x;
     sim.Z[slot] = sim.ViewZ[slot] = z;
@@ -40,7 +40,7 @@ TEST_P(TrailSampling, KeepsEveryKthStepUpToItsCapacity) {
     trails.SetInterval(c.interval);
     SimState sim = EmptySim();
     for (std::int64_t step = 1; step <= c.steps; ++step) {
-        Place(sim, 1, static_cast<Extended>(step), 0);
+        PlaceInXZPlane(sim, 1, static_cast<Extended>(step), 0);
         trails.Record(sim, step);
     }
     ASSERT_EQ(trails.Count(), c.expected);
@@ -65,10 +65,10 @@ struct MovedMivon {
     MovedMivon() {
         trails.SetInterval(1);
         for (int step = 1; step <= 3; ++step) {
-            Place(sim, 1, 0.25L * (step - 1), 1);
+            PlaceInXZPlane(sim, 1, 0.25L * (step - 1), 1);
             trails.Record(sim, step);
         }
-        Place(sim, 1, 0.75L, 1);
+        PlaceInXZPlane(sim, 1, 0.75L, 1);
     }
 };
 
@@ -117,8 +117,8 @@ TEST(DrawTrails, FollowOnlyLiveMivons) {
     SimState sim = EmptySim();
     TrailHistory trails;
     trails.SetInterval(1);
-    Place(sim, 2, 0, 0);
-    Place(sim, 3, 1, 1);
+    PlaceInXZPlane(sim, 2, 0, 0);
+    PlaceInXZPlane(sim, 3, 1, 1);
     trails.Record(sim, 1);
     sim.Gravon[2] = 0;
     trails.Record(sim, 2);
@@ -163,7 +163,7 @@ TEST(RebuildTrails, HoldWhatTheRunLeftAtTheStep) {
     SimState sim = EmptySim();
     sim.Dt = 0.01L;
     for (int k = 1; k <= 6; ++k) {
-        Place(sim, k, 0.3L * k, -0.2L * k);
+        PlaceInXZPlane(sim, k, 0.3L * k, -0.2L * k);
         sim.A[k] = 1;
         sim.B[k] = 0.5L;
         sim.V[k] = sim.VNew[k] = 0.1L * (k % 3);

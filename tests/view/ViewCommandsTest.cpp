@@ -8,11 +8,11 @@
 #include "tests/ExactBits.h"
 #include "view/Camera.h"
 #include "view/ViewCommands.h"
+#include "ViewTestValues.h"
 
 namespace {
 
 using Kind = RecordingCanvas::Kind;
-constexpr DrawingArea Area{605, 204};
 
 struct Point {
     Extended x, y, z;
