@@ -4,10 +4,6 @@
 
 #include "core/PairTerms.h"
 
-Extended Power(Extended base, Extended exponent) {
-    return expl(exponent * logl(base));
-}
-
 namespace {
 
 using namespace pairterms;
