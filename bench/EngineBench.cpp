@@ -82,10 +82,19 @@ SimState FirstLive(int live) {
     return sim;
 }
 
+// One step from `start` on `threads` threads, the team kept from one iteration to the next.
+void StepFromConfiguration(benchmark::State& state, LawKind law, int threads, const SimState& start) {
+    ThreadedAccelerations team(threads, StepSharing::Always);
+    for (auto _ : state) {
+        SimState sim = start;
+        auto fault = AdvanceOneStep(sim, law, 1, &team);
+        benchmark::DoNotOptimize(fault);
+        benchmark::DoNotOptimize(sim.X[1]);
+    }
+}
+
 // One step on `threads` threads, the team kept from one iteration to the next as a run keeps it,
 // always working whatever the live count. Wall-clock time: the work is spread over threads.
-void StepFromConfiguration(benchmark::State& state, LawKind law, int threads, const SimState& start);
-
 void ThreadedStep(benchmark::State& state, LawKind law, int threads, int live) {
     StepFromConfiguration(state, law, threads, FirstLive(live));
 }
@@ -104,16 +113,6 @@ std::optional<SimState> ConfigurationFromEnvironment() {
     }
     LoadFromRecord(sim);
     return sim;
-}
-
-void StepFromConfiguration(benchmark::State& state, LawKind law, int threads, const SimState& start) {
-    ThreadedAccelerations team(threads, StepSharing::Always);
-    for (auto _ : state) {
-        SimState sim = start;
-        auto fault = AdvanceOneStep(sim, law, 1, &team);
-        benchmark::DoNotOptimize(fault);
-        benchmark::DoNotOptimize(sim.X[1]);
-    }
 }
 
 // What else runs on the machine during a batch run.

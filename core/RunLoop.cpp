@@ -77,10 +77,10 @@ std::optional<StepFault> AdvanceOneStep(SimState& sim, LawKind law, StepNumber s
     else
         ComputeAccelerations(sim, law, acc);
 
-    // The new working values go into locals first: a step that would leave any of them
-    // non-finite is refused and must leave the state untouched.
     if (team != nullptr && team->SharedSteps() != sharedBefore) FetchAfterSharedStep(sim, acc, n);
 
+    // The new working values go into locals first: a step that would leave any of them
+    // non-finite is refused and must leave the state untouched.
     WorkingValues next;
     int firstBad = 0;
     for (int i = 1; i <= n; ++i) {
